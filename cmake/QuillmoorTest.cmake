@@ -1,0 +1,26 @@
+include(GoogleTest)
+
+# Every pure test executable; the sanitizer build builds only this target.
+add_custom_target(unit_tests)
+
+# quillmoor_add_test(<name> SOURCES <files...> LIBS <targets...> [UNIT])
+# One GoogleTest executable; every test case becomes a ctest test. UNIT marks pure tests that
+# also run in the sanitizer build. Widgets run on Qt's offscreen platform.
+function(quillmoor_add_test name)
+  cmake_parse_arguments(ARG "UNIT" "" "SOURCES;LIBS" ${ARGN})
+  if(QUILLMOOR_SANITIZE AND NOT ARG_UNIT)
+    return()
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  set(labels "")
+  if(ARG_UNIT)
+    set(labels unit)
+    add_dependencies(unit_tests ${name})
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 30
+    PROPERTIES LABELS "${labels}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+endfunction()

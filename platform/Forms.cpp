@@ -1,0 +1,29 @@
+#include "platform/Forms.h"
+
+TApplication& Application() {
+  static TApplication application;
+  return application;
+}
+
+void TApplication::ProcessMessages() {
+  if (OnProcessMessages) OnProcessMessages();
+}
+
+void TApplication::Terminate() {
+  IsTerminated = true;
+  if (OnTerminate) OnTerminate();
+}
+
+int TApplication::HookMainWindow(TWindowHook hook) {
+  const int id = NextHookId++;
+  Hooks.emplace(id, std::move(hook));
+  return id;
+}
+
+void TApplication::UnhookMainWindow(int id) { Hooks.erase(id); }
+
+bool TApplication::DispatchToHooks(TMessage& message) {
+  for (auto& [id, hook] : Hooks)
+    if (hook(message)) return true;
+  return false;
+}

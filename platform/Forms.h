@@ -1,0 +1,47 @@
+// The application object: the message pump, the end request and the main-window hook chain.
+// The windowed front end connects the pump to Qt's event loop.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+
+inline constexpr std::uint32_t WM_WININICHANGE = 0x001A;
+
+struct TMessage {
+  std::uint32_t Msg = 0;
+  std::uintptr_t WParam = 0;
+  std::intptr_t LParam = 0;
+  std::intptr_t Result = 0;
+};
+
+// A hook sees every message that reaches the main window; true means handled.
+using TWindowHook = std::function<bool(TMessage&)>;
+
+class TApplication {
+ public:
+  std::string Title;
+
+  // Lets pending events run (the windowed front end's event loop).
+  void ProcessMessages();
+  // Asks the program to end when its message loop next runs.
+  void Terminate();
+  bool Terminated() const { return IsTerminated; }
+
+  int HookMainWindow(TWindowHook hook);
+  void UnhookMainWindow(int id);
+  // Offers `message` to the hooks, newest last, until one handles it.
+  bool DispatchToHooks(TMessage& message);
+
+  // Installed by the front end: what ProcessMessages and Terminate do besides the bookkeeping.
+  std::function<void()> OnProcessMessages;
+  std::function<void()> OnTerminate;
+
+ private:
+  bool IsTerminated = false;
+  int NextHookId = 1;
+  std::map<int, TWindowHook> Hooks;
+};
+
+TApplication& Application();

@@ -1,0 +1,6 @@
+#include "settings/PrintOptions.h"
+
+TPrintOptions& PrintOptions() {
+  static TPrintOptions options;
+  return options;
+}
