@@ -49,8 +49,12 @@ using THGlobal = std::shared_ptr<std::vector<unsigned char>>;
 inline THGlobal GlobalAlloc(std::size_t size) {
   return std::make_shared<std::vector<unsigned char>>(size);
 }
-inline std::size_t GlobalSize(const THGlobal& h) { return h ? h->size() : 0; }
-inline unsigned char* GlobalLock(const THGlobal& h) { return h ? h->data() : nullptr; }
+inline std::size_t GlobalSize(const THGlobal& h) {
+  return h ? h->size() : 0;
+}
+inline unsigned char* GlobalLock(const THGlobal& h) {
+  return h ? h->data() : nullptr;
+}
 inline void GlobalUnlock(const THGlobal&) {}
 
 // A fresh block holding `head` followed by `extra` private bytes.

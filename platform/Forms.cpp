@@ -20,7 +20,9 @@ int TApplication::HookMainWindow(TWindowHook hook) {
   return id;
 }
 
-void TApplication::UnhookMainWindow(int id) { Hooks.erase(id); }
+void TApplication::UnhookMainWindow(int id) {
+  Hooks.erase(id);
+}
 
 bool TApplication::DispatchToHooks(TMessage& message) {
   for (auto& [id, hook] : Hooks)

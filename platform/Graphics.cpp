@@ -2,16 +2,22 @@
 
 #include "platform/SysUtils.h"
 
-int TFont::Height() const { return -MulDiv(Size, PixelsPerInch, 72); }
+int TFont::Height() const {
+  return -MulDiv(Size, PixelsPerInch, 72);
+}
 
-void TFont::SetHeight(int height) { Size = -MulDiv(height, 72, PixelsPerInch); }
+void TFont::SetHeight(int height) {
+  Size = -MulDiv(height, 72, PixelsPerInch);
+}
 
 TCanvasDevice& TCanvas::CheckedDevice() {
   if (Device == nullptr) throw EPrinter("Canvas does not allow drawing");
   return *Device;
 }
 
-int TCanvas::TextWidth(std::string_view sjis) { return CheckedDevice().TextWidth(Font, sjis); }
+int TCanvas::TextWidth(std::string_view sjis) {
+  return CheckedDevice().TextWidth(Font, sjis);
+}
 
 void TCanvas::TextOut(int x, int y, std::string_view sjis) {
   CheckedDevice().TextOut(Font, x, y, sjis);

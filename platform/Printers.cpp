@@ -38,7 +38,9 @@ void TPrinter::CheckPrinting(bool printing) const {
   throw EPrinter("プリンターは印刷していません");
 }
 
-void TPrinter::DropHandle() { DC.reset(); }
+void TPrinter::DropHandle() {
+  DC.reset();
+}
 
 void TPrinter::Select(int index, THGlobal devMode) {
   const std::string& device = Names[index];
@@ -105,7 +107,9 @@ TPrintDevice& TPrinter::Handle() {
   return *DC;
 }
 
-int TPrinter::GetDeviceCaps(int index) { return Handle().GetDeviceCaps(index); }
+int TPrinter::GetDeviceCaps(int index) {
+  return Handle().GetDeviceCaps(index);
+}
 
 void TPrinter::BeginDoc() {
   CheckPrinting(false);

@@ -71,8 +71,8 @@ class TSpooler {
                                  unsigned char* devMode) = 0;
   // DC_PAPERS (16-bit numbers) or DC_PAPERNAMES (64-byte fields) for the printer as `devMode`
   // sets it. With no output only the count is returned; -1 on failure.
-  virtual int DeviceCapabilities(const std::string& device, const std::string& port,
-                                 int capability, void* output, const unsigned char* devMode) = 0;
+  virtual int DeviceCapabilities(const std::string& device, const std::string& port, int capability,
+                                 void* output, const unsigned char* devMode) = 0;
   // A device context for measuring and printing; raises EPrinter when the printer is gone.
   virtual std::unique_ptr<TPrintDevice> CreateDC(const std::string& device,
                                                  const THGlobal& devMode) = 0;

@@ -8,8 +8,8 @@ void AssertionFailed(std::string_view text, std::string_view unit, int line) {
 }
 
 void RaiseOSError(int errorCode, std::string_view context) {
-  std::string message = "System Error.  Code: " + std::to_string(errorCode) + ".\n" +
-                        std::strerror(errorCode);
+  std::string message =
+      "System Error.  Code: " + std::to_string(errorCode) + ".\n" + std::strerror(errorCode);
   if (!context.empty()) message = std::string(context) + ": " + message;
   throw EOSError(message, errorCode);
 }

@@ -35,7 +35,8 @@ class EAssertionFailed : public Exception {
 // A call into the operating system or a system service failed.
 class EOSError : public Exception {
  public:
-  EOSError(std::string message, int errorCode) : Exception(std::move(message)), ErrorCode(errorCode) {}
+  EOSError(std::string message, int errorCode)
+      : Exception(std::move(message)), ErrorCode(errorCode) {}
   int ErrorCode;
 };
 

@@ -30,7 +30,7 @@ class TPrintOptions {
   bool poLandscape = true;
   bool ChangePaperSize = true;
   std::string FontName = "ＭＳ 明朝";  // UTF-8 face name
-  int FontSize = 7;                     // points
+  int FontSize = 7;                    // points
   TFontPitch FontPitch = TFontPitch::fpFixed;
 
   int TabSpace() const { return FTabSpace; }

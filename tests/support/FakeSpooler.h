@@ -1,0 +1,84 @@
+// A spooler with scriptable printers for the tests: visible and hidden printers, with or without
+// orientation and paper-size support, with or without a paper list, and a printer set that can
+// change at any time. Jobs are drawn on one recording device.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/Spooler.h"
+#include "tests/support/RecordingCanvas.h"
+
+struct TFakePrinter {
+  std::string Name;
+  std::uint32_t Attributes = 0;
+  std::string Driver = "Fake Driver";
+  std::string Port = "LPT1:";
+  // Device-mode defaults of the driver.
+  std::uint32_t Fields = DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES;
+  std::int16_t Orientation = DMORIENT_PORTRAIT;
+  std::int16_t PaperSize = DMPAPER_A4;
+  // The driver's paper list; names longer than 64 bytes are cut, a 64-byte name has no zero.
+  std::vector<std::uint16_t> PaperNumbers = {DMPAPER_A4, DMPAPER_A3, DMPAPER_LETTER};
+  std::vector<std::string> PaperNames = {"A4", "A3", "Letter"};
+  // When set (0 or -1), DC_PAPERS and DC_PAPERNAMES report this count instead of the list.
+  bool OverridePaperCount = false;
+  int PaperCount = 0;
+  // Printable area in portrait at 600 dpi; landscape swaps it.
+  int Width = 4800;
+  int Height = 7000;
+  int Dpi = 600;
+  std::vector<unsigned char> PrivateTail = {0xA5, 0x5A, 0x01, 0x02};
+  bool CannotOpen = false;     // OpenPrinter fails
+  bool RejectDevMode = false;  // DocumentProperties fails
+  bool RefuseJobs = false;     // StartDoc fails
+};
+
+class TFakeSpooler : public TSpooler {
+ public:
+  std::vector<TFakePrinter> Printers;
+  std::string Default;
+  std::vector<std::string> Ports;
+  TRecordingDevice Recorder;
+  // Calls into the driver, for tests that a step made none.
+  int DocumentPropertiesCalls = 0;
+  int DeviceCapabilitiesCalls = 0;
+  int EnumPrintersCalls = 0;
+  // The device-mode head of the last DocumentProperties merge and of the last job.
+  TDevMode LastMerged{};
+  TDevMode LastJobDevMode{};
+  bool FailEnumeration = false;
+
+  TFakePrinter* Find(const std::string& name);
+
+  std::vector<TPrinterInfo> EnumPrinters() override;
+  std::string DefaultPrinterName() override { return Default; }
+  std::vector<std::string> EnumPorts() override { return Ports; }
+  void GetDriverAndPort(const std::string& device, std::string& driver, std::string& port) override;
+  THGlobal DefaultDevMode(const std::string& device) override;
+  std::unique_ptr<TPrinterHandle> OpenPrinter(const std::string& device) override;
+  int DocumentProperties(TPrinterHandle& printer, const std::string& device,
+                         unsigned char* devMode) override;
+  int DeviceCapabilities(const std::string& device, const std::string& port, int capability,
+                         void* output, const unsigned char* devMode) override;
+  std::unique_ptr<TPrintDevice> CreateDC(const std::string& device,
+                                         const THGlobal& devMode) override;
+
+ private:
+  TFakePrinter& Existing(const std::string& name);
+};
+
+// Installs a fresh fake spooler (replacing the global printer object) and returns it; the
+// previous spooler is restored when the guard goes.
+class TFakeSpoolerGuard {
+ public:
+  TFakeSpoolerGuard();
+  ~TFakeSpoolerGuard();
+  TFakeSpooler& operator*() { return *Fake; }
+  TFakeSpooler* operator->() { return Fake; }
+
+ private:
+  TFakeSpooler* Fake;
+  std::unique_ptr<TSpooler> Previous;
+};
