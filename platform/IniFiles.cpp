@@ -1,0 +1,281 @@
+#include "platform/IniFiles.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "platform/Encoding.h"
+
+namespace {
+
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
+// One line of the file with its own line end ("\r\n", "\n", or "" for a last line without one),
+// so that lines nobody writes to go back byte for byte.
+struct TLine {
+  std::string Text;
+  std::string Eol;
+};
+
+struct TContent {
+  bool Bom = false;
+  std::vector<TLine> Lines;
+
+  // The line end new lines get: the file's first one, LF for a new file.
+  std::string DefaultEol() const {
+    for (const TLine& line : Lines)
+      if (!line.Eol.empty()) return line.Eol;
+    return "\n";
+  }
+};
+
+enum class TKind { Other, Section, Key };
+
+struct TEntry {
+  TKind Kind = TKind::Other;
+  std::string_view Name;
+  std::string_view Value;
+};
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+char AsciiLower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool SameText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+  return true;
+}
+
+// "[name]" opens a section, "key=value" holds a value; ";" starts a comment; anything else is
+// kept but means nothing.
+TEntry Classify(std::string_view text) {
+  text = Trim(text);
+  if (text.empty() || text.front() == ';') return {};
+  if (text.front() == '[') {
+    const std::size_t close = text.find(']');
+    return {TKind::Section,
+            Trim(text.substr(1, close == std::string_view::npos ? close : close - 1)),
+            {}};
+  }
+  const std::size_t equals = text.find('=');
+  if (equals == std::string_view::npos) return {};
+  const std::string_view key = Trim(text.substr(0, equals));
+  if (key.empty()) return {};
+  return {TKind::Key, key, Trim(text.substr(equals + 1))};
+}
+
+// Where a key stands: the first section of that name, the first key of that name in it, and the
+// section's last non-blank line (where a new key goes). -1 for what is missing.
+struct TLocation {
+  int Section = -1;
+  int Key = -1;
+  int End = -1;
+};
+
+TLocation Locate(const std::vector<TLine>& lines, std::string_view section,
+                 std::string_view ident) {
+  TLocation at;
+  for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
+    const TEntry entry = Classify(lines[i].Text);
+    if (entry.Kind == TKind::Section) {
+      if (at.Section >= 0) break;
+      if (SameText(entry.Name, section)) at.Section = at.End = i;
+      continue;
+    }
+    if (at.Section < 0) continue;
+    if (!Trim(lines[i].Text).empty()) at.End = i;
+    if (entry.Kind == TKind::Key && at.Key < 0 && SameText(entry.Name, ident)) at.Key = i;
+  }
+  return at;
+}
+
+// The file as it is on disk, empty when there is none. False when the file is there but cannot be
+// read: a write must not replace what it could not see.
+bool Load(const std::string& fileName, TContent& content) {
+  content = TContent();
+  const int fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT;
+  std::string data;
+  char buffer[8192];
+  bool readable = true;
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) readable = false;
+    if (n <= 0) break;
+    data.append(buffer, n);
+  }
+  close(fd);
+  if (!readable) return false;
+
+  std::string_view rest = data;
+  if (rest.starts_with(kBom)) {
+    content.Bom = true;
+    rest.remove_prefix(kBom.size());
+  }
+  while (!rest.empty()) {
+    const std::size_t newline = rest.find('\n');
+    std::string_view text = rest.substr(0, newline);
+    std::string eol;
+    if (newline != std::string_view::npos) {
+      eol = "\n";
+      if (text.ends_with('\r')) {
+        text.remove_suffix(1);
+        eol = "\r\n";
+      }
+    }
+    content.Lines.push_back({std::string(text), eol});
+    rest.remove_prefix(newline == std::string_view::npos ? rest.size() : newline + 1);
+  }
+  return true;
+}
+
+std::string Serialize(const TContent& content) {
+  std::string data = content.Bom ? std::string(kBom) : std::string();
+  for (const TLine& line : content.Lines) data += line.Text + line.Eol;
+  return data;
+}
+
+// Puts a line before position `at`, giving the line before it a line end if it had none.
+void InsertLine(TContent& content, int at, std::string text) {
+  const std::string eol = content.DefaultEol();
+  if (at > 0 && content.Lines[at - 1].Eol.empty()) content.Lines[at - 1].Eol = eol;
+  content.Lines.insert(content.Lines.begin() + at, TLine{std::move(text), eol});
+}
+
+bool WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = write(fd, data.data(), data.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data.remove_prefix(n);
+  }
+  return true;
+}
+
+// Replaces `fileName` with `data` so that the file is at every moment either the old one or the
+// new one whole: the data goes to a temporary file in the same folder, reaches the disk, and is
+// then renamed over the old file. False when any step fails; the temporary file is then gone.
+bool ReplaceFile(const std::string& fileName, std::string_view data) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::path(fileName).parent_path();
+  std::error_code ignored;
+  if (!folder.empty()) fs::create_directories(folder, ignored);
+
+  struct stat old {};
+  const bool existed = stat(fileName.c_str(), &old) == 0;
+
+  std::string temporary;
+  int fd = -1;
+  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    temporary = fileName + "." + std::to_string(getpid()) + "." + std::to_string(attempt) + ".tmp";
+    fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) return false;
+  }
+  if (fd < 0) return false;
+
+  bool done =
+      (!existed || fchmod(fd, old.st_mode & 07777) == 0) && WriteAll(fd, data) && fsync(fd) == 0;
+  done = close(fd) == 0 && done;
+  done = done && rename(temporary.c_str(), fileName.c_str()) == 0;
+  if (!done) {
+    unlink(temporary.c_str());
+    return false;
+  }
+  // The rename itself reaches the disk with the folder.
+  const int dir = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    fsync(dir);
+    close(dir);
+  }
+  return true;
+}
+
+std::optional<int> ParseInteger(std::string_view s) {
+  const char* end = s.data() + s.size();
+  if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+    std::uint32_t value = 0;
+    const auto [stop, error] = std::from_chars(s.data() + 2, end, value, 16);
+    if (error != std::errc() || stop != end) return std::nullopt;
+    return static_cast<int>(value);
+  }
+  if (s.starts_with('+') && !s.starts_with("+-")) s.remove_prefix(1);
+  int value = 0;
+  const auto [stop, error] = std::from_chars(s.data(), end, value, 10);
+  if (s.empty() || error != std::errc() || stop != end) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::string TIniFile::ReadString(std::string_view section, std::string_view ident,
+                                 const std::string& def) const {
+  TContent content;
+  if (!Load(FFileName, content)) return def;
+  const TLocation at = Locate(content.Lines, section, ident);
+  if (at.Key < 0) return def;
+  const std::string_view raw = Classify(content.Lines[at.Key].Text).Value;
+  std::string value = IsValidUtf8(raw) ? std::string(raw) : SjisToUtf8(raw);
+  if (value.size() > MaxStringLength) {
+    std::size_t cut = MaxStringLength;
+    while (cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80) --cut;
+    value.resize(cut);
+  }
+  return value;
+}
+
+int TIniFile::ReadInteger(std::string_view section, std::string_view ident, int def) const {
+  return ParseInteger(ReadString(section, ident, "")).value_or(def);
+}
+
+bool TIniFile::ReadBool(std::string_view section, std::string_view ident, bool def) const {
+  return ReadInteger(section, ident, def ? 1 : 0) != 0;
+}
+
+void TIniFile::WriteString(std::string_view section, std::string_view ident,
+                           std::string_view value) {
+  const std::string failure = FFileName + " に書き込めません";
+  TContent content;
+  if (!Load(FFileName, content)) throw EIniFileException(failure);
+  const TLocation at = Locate(content.Lines, section, ident);
+  std::string line = std::string(ident) + "=" + std::string(value);
+  if (at.Key >= 0) {
+    content.Lines[at.Key].Text = std::move(line);
+  } else if (at.Section >= 0) {
+    InsertLine(content, at.End + 1, std::move(line));
+  } else {
+    // A new section goes at the end, after a blank line.
+    if (!content.Lines.empty() && !Trim(content.Lines.back().Text).empty())
+      InsertLine(content, static_cast<int>(content.Lines.size()), "");
+    InsertLine(content, static_cast<int>(content.Lines.size()), "[" + std::string(section) + "]");
+    InsertLine(content, static_cast<int>(content.Lines.size()), std::move(line));
+  }
+  if (!ReplaceFile(FFileName, Serialize(content))) throw EIniFileException(failure);
+}
+
+void TIniFile::WriteInteger(std::string_view section, std::string_view ident, int value) {
+  WriteString(section, ident, std::to_string(value));
+}
+
+void TIniFile::WriteBool(std::string_view section, std::string_view ident, bool value) {
+  WriteString(section, ident, value ? "1" : "0");
+}

@@ -1,0 +1,47 @@
+// Initialisation files with the profile-string rules: sections and keys are found by name,
+// whatever their order and letter case, and every write reaches the disk at once and atomically,
+// keeping every other line of the file as it was.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/SysUtils.h"
+
+// A write to an ini file could not be carried out; the message names the file.
+class EIniFileException : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+class TIniFile {
+ public:
+  // Longest string a read returns, in bytes.
+  static constexpr std::size_t MaxStringLength = 2047;
+
+  explicit TIniFile(std::string fileName) : FFileName(std::move(fileName)) {}
+
+  const std::string& FileName() const { return FFileName; }
+
+  // Reads never fail: a file that cannot be read is an empty one, and a missing section or key
+  // gives `def`. Values come back as UTF-8; one that is not valid UTF-8 is taken as code page 932.
+  // A string is cut to MaxStringLength bytes at a character boundary.
+  std::string ReadString(std::string_view section, std::string_view ident,
+                         const std::string& def) const;
+  // Decimal, or hexadecimal after "0x" / "0X"; anything else gives `def`.
+  int ReadInteger(std::string_view section, std::string_view ident, int def) const;
+  // An integer; anything but 0 is true.
+  bool ReadBool(std::string_view section, std::string_view ident, bool def) const;
+
+  // Each write replaces the file through a temporary file in the same folder (creating a missing
+  // folder), so the file on disk is always either the old or the new one whole. A failure raises
+  // EIniFileException "<path> に書き込めません".
+  void WriteString(std::string_view section, std::string_view ident, std::string_view value);
+  // Decimal.
+  void WriteInteger(std::string_view section, std::string_view ident, int value);
+  // 1 or 0.
+  void WriteBool(std::string_view section, std::string_view ident, bool value);
+
+ private:
+  std::string FFileName;
+};

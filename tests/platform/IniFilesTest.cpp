@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/IniFiles.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+class IniFileTest : public ::testing::Test {
+ protected:
+  TTempFolder Temp;
+  std::string Path = Temp / "vexmo.ini";
+
+  std::vector<std::string> FolderEntries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(Temp.Path()))
+      names.push_back(entry.path().filename().string());
+    return names;
+  }
+};
+
+// The process may write files of at most `bytes` bytes while the object lives; a larger write
+// fails with EFBIG instead of killing the process.
+class TFileSizeLimit {
+ public:
+  explicit TFileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &Old);
+    OldHandler = signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = Old;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~TFileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &Old);
+    signal(SIGXFSZ, OldHandler);
+  }
+
+ private:
+  rlimit Old{};
+  sighandler_t OldHandler;
+};
+
+struct ReadCase {
+  const char* Name;
+  std::string Content;
+  const char* Section;
+  const char* Key;
+  std::string Expected;
+};
+
+const std::string kDefault = "<default>";
+
+class IniReadStringTest : public IniFileTest, public ::testing::WithParamInterface<ReadCase> {};
+
+TEST_P(IniReadStringTest, FindsTheValue) {
+  const ReadCase& c = GetParam();
+  WriteBytes(Path, c.Content);
+  EXPECT_EQ(TIniFile(Path).ReadString(c.Section, c.Key, kDefault), c.Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IniReadStringTest,
+    ::testing::Values(
+        ReadCase{"AnyOrder", "[Font]\nName=x\n[Option]\nOffset=3\nTabSpace=5\n", "Option",
+                 "TabSpace", "5"},
+        ReadCase{"LetterCaseIgnored", "[oPTION]\ntabspace=6\n", "Option", "TabSpace", "6"},
+        ReadCase{"BlanksAroundNamesAndValue", "  [ Option ]  \n  TabSpace  =  7 \t\n", "Option",
+                 "TabSpace", "7"},
+        ReadCase{"EmptyValueIsNotMissing", "[Option]\nTabSpace=\n", "Option", "TabSpace", ""},
+        ReadCase{"ValueKeepsInnerBlanksAndEquals", "[Font]\nName=ＭＳ 明朝=x\n", "Font", "Name",
+                 "ＭＳ 明朝=x"},
+        ReadCase{"KeyOfAnotherSection", "[Font]\nTabSpace=8\n[Option]\nOffset=1\n", "Option",
+                 "TabSpace", kDefault},
+        ReadCase{"KeyBeforeAnySection", "TabSpace=8\n[Option]\n", "Option", "TabSpace", kDefault},
+        ReadCase{"CommentIsNoKey", "[Option]\n;TabSpace=9\n", "Option", "TabSpace", kDefault},
+        ReadCase{"FirstOfTwoKeys", "[Option]\nTabSpace=1\nTabSpace=2\n", "Option", "TabSpace", "1"},
+        ReadCase{"CrLfLines", "[Option]\r\nTabSpace=10\r\n[Font]\r\nName=a b\r\n", "Font", "Name",
+                 "a b"},
+        ReadCase{"ByteOrderMark", "\xEF\xBB\xBF[Option]\nTabSpace=11\n", "Option", "TabSpace",
+                 "11"},
+        ReadCase{"LastLineWithoutLineEnd", "[Option]\nTabSpace=12", "Option", "TabSpace", "12"},
+        ReadCase{"ShiftJisValue", "[Font]\nName=\x82\x6C\x82\x72 \x96\xBE\x92\xA9\r\n", "Font",
+                 "Name", "ＭＳ 明朝"},
+        ReadCase{"Utf8ValueKept", "[Font]\nName=ＭＳ Ｐゴシック\n", "Font", "Name",
+                 "ＭＳ Ｐゴシック"}),
+    [](const auto& info) { return info.param.Name; });
+
+TEST_F(IniFileTest, MissingFileGivesTheDefaults) {
+  const TIniFile ini(Temp / "none.ini");
+  EXPECT_EQ(ini.ReadString("Font", "Name", "x"), "x");
+  EXPECT_EQ(ini.ReadInteger("Option", "TabSpace", 4), 4);
+  EXPECT_TRUE(ini.ReadBool("Option", "PrintHeader", true));
+  EXPECT_FALSE(std::filesystem::exists(Temp / "none.ini"));
+}
+
+TEST_F(IniFileTest, StringReadIsCutTo2047BytesAtACharacterBoundary) {
+  WriteBytes(Path,
+             "[S]\nlong=" + std::string(3000, 'a') + "\nwide=" + std::string(2046, 'a') + "あい\n");
+  const TIniFile ini(Path);
+  EXPECT_EQ(ini.ReadString("S", "long", ""), std::string(2047, 'a'));
+  EXPECT_EQ(ini.ReadString("S", "wide", ""), std::string(2046, 'a'));
+}
+
+struct IntegerCase {
+  const char* Value;
+  int Expected;
+};
+
+class IniReadIntegerTest : public IniFileTest, public ::testing::WithParamInterface<IntegerCase> {};
+
+TEST_P(IniReadIntegerTest, ParsesOrGivesTheDefault) {
+  WriteBytes(Path, std::string("[Option]\nTabSpace=") + GetParam().Value + "\n");
+  EXPECT_EQ(TIniFile(Path).ReadInteger("Option", "TabSpace", 4), GetParam().Expected)
+      << GetParam().Value;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, IniReadIntegerTest,
+                         ::testing::Values(IntegerCase{"30", 30}, IntegerCase{"-5", -5},
+                                           IntegerCase{"+7", 7}, IntegerCase{"0x10", 16},
+                                           IntegerCase{"0X1f", 31}, IntegerCase{"0xFFFFFFFF", -1},
+                                           IntegerCase{"010", 10}, IntegerCase{"abc", 4},
+                                           IntegerCase{"", 4}, IntegerCase{"0x", 4},
+                                           IntegerCase{"0xg", 4}, IntegerCase{"12abc", 4},
+                                           IntegerCase{"1 2", 4}, IntegerCase{"+-1", 4},
+                                           IntegerCase{"-0x10", 4}, IntegerCase{"2147483648", 4},
+                                           IntegerCase{"0x100000000", 4}));
+
+TEST_F(IniFileTest, BooleanIsAnIntegerAndAnythingButZeroIsTrue) {
+  WriteBytes(Path, "[B]\nzero=0\ntwo=2\nminus=-1\nhex=0x0\nword=yes\n");
+  const TIniFile ini(Path);
+  EXPECT_FALSE(ini.ReadBool("B", "zero", true));
+  EXPECT_TRUE(ini.ReadBool("B", "two", false));
+  EXPECT_TRUE(ini.ReadBool("B", "minus", false));
+  EXPECT_FALSE(ini.ReadBool("B", "hex", true));
+  EXPECT_TRUE(ini.ReadBool("B", "word", true));
+  EXPECT_FALSE(ini.ReadBool("B", "word", false));
+}
+
+TEST_F(IniFileTest, WriteCreatesFileAndFolder) {
+  const std::string path = Temp / "config/quillmoor/vexmo.ini";
+  TIniFile ini(path);
+  ini.WriteBool("Option", "PrintHeader", true);
+  ini.WriteInteger("Option", "Offset", -5);
+  ini.WriteString("Font", "Name", "ＭＳ 明朝");
+  ini.WriteBool("Option", "PrintHeader", false);
+  EXPECT_EQ(ReadBytes(path), "[Option]\nPrintHeader=0\nOffset=-5\n\n[Font]\nName=ＭＳ 明朝\n");
+}
+
+TEST_F(IniFileTest, WriteKeepsEveryOtherLineAsItWas) {
+  const std::string before =
+      "\xEF\xBB\xBF; written by hand\r\n"
+      "[Position]\r\n"
+      "left=100\r\n"
+      "\r\n"
+      "[option]\r\n"
+      "TabSpace = 4\r\n"
+      "Unknown line\r\n"
+      "; a comment\r\n"
+      "\r\n"
+      "[Font]\n"
+      "Name=\x82\x6C\x82\x72 \x96\xBE\x92\xA9\r\n"
+      "Size=7";
+  WriteBytes(Path, before);
+  TIniFile ini(Path);
+  ini.WriteInteger("Option", "TABSPACE", 8);
+  ini.WriteBool("OPTION", "PrintHeader", true);
+  ini.WriteInteger("Font", "Height", 12);
+  ini.WriteInteger("Printer", "PaperSize", 9);
+  EXPECT_EQ(ReadBytes(Path),
+            "\xEF\xBB\xBF; written by hand\r\n"
+            "[Position]\r\n"
+            "left=100\r\n"
+            "\r\n"
+            "[option]\r\n"
+            "TABSPACE=8\r\n"
+            "Unknown line\r\n"
+            "; a comment\r\n"
+            "PrintHeader=1\r\n"
+            "\r\n"
+            "[Font]\n"
+            "Name=\x82\x6C\x82\x72 \x96\xBE\x92\xA9\r\n"
+            "Size=7\r\n"
+            "Height=12\r\n"
+            "\r\n"
+            "[Printer]\r\n"
+            "PaperSize=9\r\n");
+  EXPECT_EQ(ini.ReadString("Font", "Name", ""), "ＭＳ 明朝");
+}
+
+TEST_F(IniFileTest, WriteKeepsTheFilesPermissions) {
+  WriteBytes(Path, "[S]\nk=1\n");
+  chmod(Path.c_str(), 0640);
+  TIniFile(Path).WriteInteger("S", "k", 2);
+  struct stat st {};
+  ASSERT_EQ(stat(Path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// Root writes anywhere permissions allow nothing, so the failures are made of what root cannot
+// do either: a folder that is a regular file, or a file that is a folder.
+TEST_F(IniFileTest, WriteThatCannotBeDoneRaisesWithThePath) {
+  WriteBytes(Temp / "plain", "not a folder");
+  std::filesystem::create_directory(Temp / "folder.ini");
+  for (const std::string& path : {Temp / "plain/vexmo.ini", Temp / "folder.ini"}) {
+    TIniFile ini(path);
+    try {
+      ini.WriteInteger("Option", "TabSpace", 8);
+      ADD_FAILURE() << "no error for " << path;
+    } catch (const EIniFileException& e) {
+      EXPECT_EQ(e.Message, path + " に書き込めません");
+    }
+    EXPECT_EQ(ini.ReadInteger("Option", "TabSpace", 4), 4);
+  }
+  EXPECT_EQ(ReadBytes(Temp / "plain"), "not a folder");
+}
+
+TEST_F(IniFileTest, WriteCutShortLeavesTheOldFileWhole) {
+  const std::string before = "[Option]\nTabSpace=4\n[Font]\nName=ＭＳ 明朝\n";
+  WriteBytes(Path, before);
+  TIniFile ini(Path);
+  {
+    // The new file would be longer than the process may write: the disk is "full" half-way.
+    TFileSizeLimit limit(before.size() + 4);
+    EXPECT_THROW(ini.WriteString("Font", "Name", "a much longer face name"), EIniFileException);
+  }
+  EXPECT_EQ(ReadBytes(Path), before);
+  EXPECT_EQ(FolderEntries(), std::vector<std::string>{"vexmo.ini"});
+}
+
+TEST_F(IniFileTest, CrashInTheMiddleOfAWriteLeavesTheOldFileWhole) {
+  const std::string before = "[Option]\nTabSpace=4\n";
+  WriteBytes(Path, before);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The kernel kills the writer when its file passes the limit, half-way through the data.
+    signal(SIGXFSZ, SIG_DFL);
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = 30;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    TIniFile(Path).WriteString("Font", "Name", std::string(200, 'x'));
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+  EXPECT_EQ(ReadBytes(Path), before);
+  EXPECT_EQ(TIniFile(Path).ReadInteger("Option", "TabSpace", 0), 4);
+}
+
+}  // namespace
