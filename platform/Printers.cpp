@@ -56,7 +56,8 @@ void TPrinter::Select(int index, THGlobal devMode) {
 }
 
 int TPrinter::PrinterIndex() {
-  if (Index == -1) SetPrinterIndex(-1);
+  // With no printer at all there is nothing to select.
+  if (Index == -1 && !Names.empty()) SetPrinterIndex(-1);
   return Index;
 }
 

@@ -22,8 +22,8 @@ class TPrinter {
 
   const std::vector<std::string>& Printers() const { return Names; }
 
-  // The selected printer's position in Printers(). Selects the default printer when none is
-  // selected; raises EPrinter when there is no default printer.
+  // The selected printer's position in Printers(), -1 when there are no printers. Selects the
+  // default printer when none is selected; raises EPrinter when there is no default printer.
   int PrinterIndex();
   // Selects a printer by position, -1 for the default printer, with the driver's default settings.
   void SetPrinterIndex(int index);

@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include "platform/Encoding.h"
+
+namespace {
+
+TEST(EncodingTest, ConvertsBetweenShiftJisAndUtf8) {
+  struct Case {
+    std::string Sjis;
+    std::string Utf8;
+  };
+  const Case cases[] = {
+      {"", ""},           {"abc", "abc"}, {"\x93\xfa\x96\x7b", "日本"},
+      {"\xb1\xb2", "ｱｲ"},  // half-width katakana
+      {"\x95\x5c", "表"},  // trail byte 0x5C
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SjisToUtf8(c.Sjis), c.Utf8);
+    EXPECT_EQ(Utf8ToSjis(c.Utf8), c.Sjis);
+  }
+}
+
+TEST(EncodingTest, NothingIsDroppedSilently) {
+  EXPECT_EQ(Utf8ToSjis("a😀b"),
+            "a\x81\xAC"
+            "b");  // not in code page 932: geta mark
+  EXPECT_EQ(Utf8ToSjis("a\xFF"
+                       "b"),
+            "a?b");                                 // not UTF-8
+  EXPECT_EQ(SjisToUtf8("a\x81"), "a\xEF\xBF\xBD");  // lead byte cut off at the end
+}
+
+TEST(EncodingTest, Utf16BothOrders) {
+  const std::string le(
+      "\xE5\x65\x2C\x67"
+      "a\0",
+      6);
+  const std::string be("\x65\xE5\x67\x2C\0a", 6);
+  EXPECT_EQ(Utf16ToSjis(le, false),
+            "\x93\xfa\x96\x7b"
+            "a");
+  EXPECT_EQ(Utf16ToSjis(be, true),
+            "\x93\xfa\x96\x7b"
+            "a");
+}
+
+TEST(EncodingTest, RecognisesValidUtf8) {
+  EXPECT_TRUE(IsValidUtf8("plain"));
+  EXPECT_TRUE(IsValidUtf8("日本語"));
+  EXPECT_FALSE(IsValidUtf8("\x93\xfa\x96\x7b"));
+  EXPECT_FALSE(IsValidUtf8("\xC0\x80"));      // overlong
+  EXPECT_FALSE(IsValidUtf8("\xED\xA0\x80"));  // surrogate
+  EXPECT_FALSE(IsValidUtf8("\xE6\x97"));      // cut off
+}
+
+}  // namespace
