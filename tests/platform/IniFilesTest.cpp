@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,7 +9,7 @@
 #include <vector>
 
 #include "platform/IniFiles.h"
-#include "tests/support/TempFolder.h"
+#include "tests/support/TempFiles.h"
 
 namespace {
 
@@ -25,27 +24,6 @@ class IniFileTest : public ::testing::Test {
       names.push_back(entry.path().filename().string());
     return names;
   }
-};
-
-// The process may write files of at most `bytes` bytes while the object lives; a larger write
-// fails with EFBIG instead of killing the process.
-class TFileSizeLimit {
- public:
-  explicit TFileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &Old);
-    OldHandler = signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = Old;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~TFileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &Old);
-    signal(SIGXFSZ, OldHandler);
-  }
-
- private:
-  rlimit Old{};
-  sighandler_t OldHandler;
 };
 
 struct ReadCase {

@@ -1,5 +1,9 @@
-// A fresh folder below the system's temporary folder for one test, removed with everything in it.
+// Files for tests: a fresh temporary folder per test, whole-file reads and writes, and a limit on
+// the size of the files the process may write (a disk that fills up half-way).
 #pragma once
+
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -8,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 
+// A folder below the system's temporary folder, removed with everything in it.
 class TTempFolder {
  public:
   TTempFolder() {
@@ -39,3 +44,26 @@ inline void WriteBytes(const std::string& file, const std::string& data) {
   out << data;
   if (!out.flush()) throw std::runtime_error("cannot write " + file);
 }
+
+// While the object lives the process may write files of at most `bytes` bytes; a longer write
+// fails with EFBIG instead of killing the process.
+class TFileSizeLimit {
+ public:
+  explicit TFileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &Old);
+    OldHandler = signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = Old;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~TFileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &Old);
+    signal(SIGXFSZ, OldHandler);
+  }
+  TFileSizeLimit(const TFileSizeLimit&) = delete;
+  TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
+
+ private:
+  rlimit Old{};
+  sighandler_t OldHandler;
+};

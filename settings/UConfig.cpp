@@ -1,0 +1,135 @@
+#include "settings/UConfig.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/IniFiles.h"
+#include "printer/KwPrinters.h"
+#include "settings/PrintOptions.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string& SettingsFileNameOverride() {
+  static std::string fileName;
+  return fileName;
+}
+
+std::function<void()>& OnSettingsLoaded() {
+  static std::function<void()> handler;
+  return handler;
+}
+
+fs::path ConfigHome() {
+  // A relative XDG_CONFIG_HOME is invalid and ignored.
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg != nullptr && fs::path(xdg).is_absolute()) return xdg;
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || *home == '\0') {
+    const passwd* user = getpwuid(getuid());
+    home = user != nullptr ? user->pw_dir : "";
+  }
+  return fs::path(home) / ".config";
+}
+
+// The [Option] keys in the order of the file, each holding a boolean or an integer field.
+struct TOptionKey {
+  const char* Name;
+  bool TPrintOptions::*Flag;
+  int (TPrintOptions::*Get)() const;
+  void (TPrintOptions::*Set)(int);
+};
+
+constexpr TOptionKey kOptionKeys[] = {
+    {"SkipBlankLine", &TPrintOptions::SkipBlankLine, nullptr, nullptr},
+    {"TabSpace", nullptr, &TPrintOptions::TabSpace, &TPrintOptions::SetTabSpace},
+    {"IgnoreConfirm", &TPrintOptions::IgnoreConfirm, nullptr, nullptr},
+    {"PrintLineNumber", &TPrintOptions::PrintLineNumber, nullptr, nullptr},
+    {"Offset", nullptr, &TPrintOptions::Offset, &TPrintOptions::SetOffset},
+    {"LineSpaceHeight", nullptr, &TPrintOptions::LineSpaceHeight,
+     &TPrintOptions::SetLineSpaceHeight},
+    {"PrintHeader", &TPrintOptions::PrintHeader, nullptr, nullptr},
+    {"PrintFrameLine", &TPrintOptions::PrintFrameLine, nullptr, nullptr},
+    {"HideTaskbar", &TPrintOptions::HideTaskbar, nullptr, nullptr},
+    {"NextFileWithNewSheet", &TPrintOptions::NextFileWithNewSheet, nullptr, nullptr},
+    {"NewPageCharAvailable", &TPrintOptions::NewPageCharAvailable, nullptr, nullptr},
+};
+
+}  // namespace
+
+std::string SettingsFileNameFor(const std::string& exePath) {
+  const fs::path name = fs::path(exePath).filename().replace_extension(".ini");
+  const fs::path folder = fs::path(exePath).parent_path();
+  if (!folder.empty() && access(folder.c_str(), W_OK) == 0) return (folder / name).string();
+  return (ConfigHome() / "quillmoor" / name).string();
+}
+
+std::string SettingsFileName() {
+  if (!SettingsFileNameOverride().empty()) return SettingsFileNameOverride();
+  std::error_code error;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", error);
+  return SettingsFileNameFor(error ? "vexmo" : exe.string());
+}
+
+void SetSettingsFileName(std::string fileName) {
+  SettingsFileNameOverride() = std::move(fileName);
+}
+
+void SetOnSettingsLoaded(std::function<void()> handler) {
+  OnSettingsLoaded() = std::move(handler);
+}
+
+void LoadSettings() {
+  TIniFile ini(SettingsFileName());
+  TPrintOptions& options = PrintOptions();
+  const TPrintOptions defaults;
+  for (const TOptionKey& key : kOptionKeys) {
+    if (key.Flag != nullptr)
+      options.*key.Flag = ini.ReadBool("Option", key.Name, defaults.*key.Flag);
+    else
+      (options.*key.Set)(ini.ReadInteger("Option", key.Name, (defaults.*key.Get)()));
+  }
+  options.FontSize = ini.ReadInteger("Font", "Size", defaults.FontSize);
+  options.FontName = ini.ReadString("Font", "Name", defaults.FontName);
+  options.poLandscape = ini.ReadBool("Printer", "poLandscape", defaults.poLandscape);
+  options.ChangePaperSize = ini.ReadBool("Printer", "ChangePaperSize", defaults.ChangePaperSize);
+  if (OnSettingsLoaded()) OnSettingsLoaded()();
+
+  // The stored paper size goes back onto the printer whatever ChangePaperSize says.
+  TKwPrinter& printer = *KwPrinter;
+  if ((printer.GetSupportedSettings() & kPaperSizeSettable) &&
+      (printer.GetAvailableInfo() & kPaperListKnown)) {
+    const int stored = ini.ReadInteger("Printer", "PaperSize", printer.GetPaperSizeNumber());
+    if (printer.HasPaperSizeNumber(stored)) {
+      printer.SetPaperSizeNumber(stored);
+      printer.ApplySettings();
+    } else {
+      ini.WriteInteger("Printer", "PaperSize", printer.GetPaperSizeNumber());
+    }
+  }
+}
+
+void SaveSettings() {
+  TIniFile ini(SettingsFileName());
+  const TPrintOptions& options = PrintOptions();
+  for (const TOptionKey& key : kOptionKeys) {
+    if (key.Flag != nullptr)
+      ini.WriteBool("Option", key.Name, options.*key.Flag);
+    else
+      ini.WriteInteger("Option", key.Name, (options.*key.Get)());
+  }
+  ini.WriteInteger("Font", "Size", options.FontSize);
+  ini.WriteString("Font", "Name", options.FontName);
+  ini.WriteBool("Printer", "poLandscape", options.poLandscape);
+  ini.WriteBool("Printer", "ChangePaperSize", options.ChangePaperSize);
+  if (KwPrinter->GetSupportedSettings() & kPaperSizeSettable)
+    ini.WriteInteger("Printer", "PaperSize", KwPrinter->GetPaperSizeNumber());
+}
+
+std::string ReadPdfFolder() {
+  return TIniFile(SettingsFileName()).ReadString("Printer", "PdfFolder", "");
+}

@@ -1,0 +1,305 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/IniFiles.h"
+#include "printer/KwPrinters.h"
+#include "settings/PrintOptions.h"
+#include "settings/UConfig.h"
+#include "tests/settings/SettingsFixture.h"
+
+namespace {
+
+class UConfigTest : public TSettingsFixture {};
+
+TEST_F(UConfigTest, NoFileGivesTheDefaultsAndTheFirstWriteCreatesIt) {
+  LoadSettings();
+  const TPrintOptions& o = PrintOptions();
+  EXPECT_FALSE(o.SkipBlankLine);
+  EXPECT_EQ(o.TabSpace(), 4);
+  EXPECT_FALSE(o.IgnoreConfirm);
+  EXPECT_FALSE(o.PrintLineNumber);
+  EXPECT_EQ(o.Offset(), 120);
+  EXPECT_EQ(o.LineSpaceHeight(), 0);
+  EXPECT_TRUE(o.PrintHeader);
+  EXPECT_TRUE(o.PrintFrameLine);
+  EXPECT_FALSE(o.HideTaskbar);
+  EXPECT_TRUE(o.NextFileWithNewSheet);
+  EXPECT_FALSE(o.NewPageCharAvailable);
+  EXPECT_TRUE(o.poLandscape);
+  EXPECT_TRUE(o.ChangePaperSize);
+  EXPECT_EQ(o.FontName, "ＭＳ 明朝");
+  EXPECT_EQ(o.FontSize, 7);
+  EXPECT_EQ(KwPrinter->GetPaperSizeNumber(), DMPAPER_A4);
+  EXPECT_FALSE(std::filesystem::exists(IniPath));
+
+  SaveSettings();
+  EXPECT_EQ(ReadBytes(IniPath),
+            "[Option]\n"
+            "SkipBlankLine=0\n"
+            "TabSpace=4\n"
+            "IgnoreConfirm=0\n"
+            "PrintLineNumber=0\n"
+            "Offset=120\n"
+            "LineSpaceHeight=0\n"
+            "PrintHeader=1\n"
+            "PrintFrameLine=1\n"
+            "HideTaskbar=0\n"
+            "NextFileWithNewSheet=1\n"
+            "NewPageCharAvailable=0\n"
+            "\n"
+            "[Font]\n"
+            "Size=7\n"
+            "Name=ＭＳ 明朝\n"
+            "\n"
+            "[Printer]\n"
+            "poLandscape=1\n"
+            "ChangePaperSize=1\n"
+            "PaperSize=9\n");
+}
+
+struct LoadCase {
+  const char* Name;
+  std::string Ini;
+  std::function<int(const TPrintOptions&)> Field;
+  int Expected;
+};
+
+class LoadSettingsTest : public TSettingsFixture, public ::testing::WithParamInterface<LoadCase> {};
+
+TEST_P(LoadSettingsTest, ReadsClampsAndDefaults) {
+  WriteBytes(IniPath, GetParam().Ini);
+  LoadSettings();
+  EXPECT_EQ(GetParam().Field(PrintOptions()), GetParam().Expected);
+}
+
+const auto kTabSpace = [](const TPrintOptions& o) { return o.TabSpace(); };
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LoadSettingsTest,
+    ::testing::Values(
+        LoadCase{"TabSpaceNotANumber", "[Option]\nTabSpace=abc\n", kTabSpace, 4},
+        LoadCase{"TabSpaceHex", "[Option]\nTabSpace=0x10\n", kTabSpace, 16},
+        LoadCase{"TabSpaceClamped", "[Option]\nTabSpace=30\n", kTabSpace, 20},
+        LoadCase{"OffsetClamped", "[Option]\nOffset=-5\n",
+                 [](const TPrintOptions& o) { return o.Offset(); }, 0},
+        LoadCase{"LineSpaceHeightClamped", "[option]\nlinespaceheight=150\n",
+                 [](const TPrintOptions& o) { return o.LineSpaceHeight(); }, 100},
+        LoadCase{"PrintHeaderTwo", "[Option]\nPrintHeader=2\n",
+                 [](const TPrintOptions& o) { return int{o.PrintHeader}; }, 1},
+        LoadCase{"PrintHeaderNotANumber", "[Option]\nPrintHeader=no\n",
+                 [](const TPrintOptions& o) { return int{o.PrintHeader}; }, 1},
+        LoadCase{"NextFileWithNewSheetOff", "[Option]\nNextFileWithNewSheet=0\n",
+                 [](const TPrintOptions& o) { return int{o.NextFileWithNewSheet}; }, 0},
+        LoadCase{"Portrait", "[Printer]\npoLandscape=0\n",
+                 [](const TPrintOptions& o) { return int{o.poLandscape}; }, 0},
+        LoadCase{"FontSize", "[Font]\nSize=11\n", [](const TPrintOptions& o) { return o.FontSize; },
+                 11},
+        LoadCase{"FontNameFromShiftJis", "[Font]\r\nName=\x82\x6C\x82\x72 \x83\x53\x83\x56\r\n",
+                 [](const TPrintOptions& o) { return int{o.FontName == "ＭＳ ゴシ"}; }, 1}),
+    [](const auto& info) { return info.param.Name; });
+
+TEST_F(UConfigTest, PrintHeaderTwoIsWrittenBackAsOne) {
+  WriteBytes(IniPath, "[Option]\nPrintHeader=2\n");
+  LoadSettings();
+  SaveSettings();
+  EXPECT_EQ(TIniFile(IniPath).ReadString("Option", "PrintHeader", ""), "1");
+}
+
+TEST_F(UConfigTest, LoadingLeavesThePageRangeAsTyped) {
+  WriteBytes(IniPath, "[Option]\nTabSpace=8\n");
+  PrintOptions().SetPageMin(5);
+  PrintOptions().SetPageMax(3);
+  LoadSettings();
+  EXPECT_EQ(PrintOptions().TabSpace(), 8);
+  EXPECT_EQ(PrintOptions().PageMin(), 5);
+  EXPECT_EQ(PrintOptions().PageMax(), 3);
+}
+
+TEST_F(UConfigTest, LoadingAgainBringsBackTheStoredFont) {
+  PrintOptions().FontName = "IPAMincho";
+  PrintOptions().FontSize = 9;
+  SaveSettings();
+  PrintOptions().FontName = "IPAGothic";
+  PrintOptions().FontSize = 12;
+  LoadSettings();
+  EXPECT_EQ(PrintOptions().FontName, "IPAMincho");
+  EXPECT_EQ(PrintOptions().FontSize, 9);
+}
+
+// The stored paper size against what the printer can do: what the printer uses after loading,
+// and what the file holds after loading and after saving. The printer starts on A4.
+struct PaperCase {
+  const char* Name;
+  std::function<void(TFakePrinter&)> Printer;
+  std::string Ini;
+  std::optional<int> PaperAfterLoad;  // none: the printer cannot tell
+  int DriverCallsOnLoad;
+  int FileAfterLoad;
+  int FileAfterSave;
+};
+
+class PaperSizeTest : public TSettingsFixture, public ::testing::WithParamInterface<PaperCase> {
+ protected:
+  void SetUp() override {
+    GetParam().Printer(Fake->Printers[0]);
+    TSettingsFixture::SetUp();
+  }
+};
+
+TEST_P(PaperSizeTest, StoredSizeIsAppliedOrReplaced) {
+  const PaperCase& c = GetParam();
+  WriteBytes(IniPath, c.Ini);
+  const int callsBefore = Fake->DocumentPropertiesCalls;
+  LoadSettings();
+  EXPECT_EQ(Fake->DocumentPropertiesCalls - callsBefore, c.DriverCallsOnLoad);
+  if (c.PaperAfterLoad) {
+    EXPECT_EQ(KwPrinter->GetPaperSizeNumber(), *c.PaperAfterLoad);
+  }
+  EXPECT_EQ(TIniFile(IniPath).ReadInteger("Printer", "PaperSize", 0), c.FileAfterLoad);
+  SaveSettings();
+  EXPECT_EQ(TIniFile(IniPath).ReadInteger("Printer", "PaperSize", 0), c.FileAfterSave);
+}
+
+const auto kCapable = [](TFakePrinter&) {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PaperSizeTest,
+    ::testing::Values(
+        PaperCase{"Offered", kCapable, "[Printer]\nPaperSize=8\n", DMPAPER_A3, 1, 8, 8},
+        PaperCase{"OfferedWithChangePaperSizeOff", kCapable,
+                  "[Printer]\nChangePaperSize=0\nPaperSize=8\n", DMPAPER_A3, 1, 8, 8},
+        PaperCase{"AlreadyCurrent", kCapable, "[Printer]\nPaperSize=9\n", DMPAPER_A4, 0, 9, 9},
+        PaperCase{"NotOfferedIsReplaced", kCapable, "[Printer]\nPaperSize=13\n", DMPAPER_A4, 0, 9,
+                  9},
+        PaperCase{"NotANumberIsTheCurrentSize", kCapable, "[Printer]\nPaperSize=A3\n", DMPAPER_A4,
+                  0, 0, 9},
+        PaperCase{"NoPaperList",
+                  [](TFakePrinter& p) {
+                    p.OverridePaperCount = true;
+                    p.PaperCount = -1;
+                  },
+                  "[Printer]\nPaperSize=8\n", DMPAPER_A4, 0, 8, 9},
+        PaperCase{"NoPaperSizeSupport", [](TFakePrinter& p) { p.Fields = DM_ORIENTATION; },
+                  "[Printer]\nPaperSize=8\n", std::nullopt, 0, 8, 8}),
+    [](const auto& info) { return info.param.Name; });
+
+TEST_F(UConfigTest, StoredOptionsAreShownBeforeThePrinterIsTouched) {
+  WriteBytes(IniPath, "[Option]\nTabSpace=9\n[Printer]\nPaperSize=8\n");
+  const int callsBefore = Fake->DocumentPropertiesCalls;
+  int shown = 0;
+  SetOnSettingsLoaded([&] {
+    ++shown;
+    EXPECT_EQ(PrintOptions().TabSpace(), 9);
+    EXPECT_EQ(Fake->DocumentPropertiesCalls, callsBefore);
+  });
+  LoadSettings();
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(Fake->DocumentPropertiesCalls, callsBefore + 1);
+}
+
+TEST_F(UConfigTest, WithoutPrinterTheOptionsAreReadAndWrittenUpToThePaperSize) {
+  NoPrinters();
+  WriteBytes(IniPath, "[Option]\nTabSpace=9\n[Printer]\nPaperSize=8\n");
+  EXPECT_THROW(LoadSettings(), EKwPrinterNoPrinter);
+  EXPECT_EQ(PrintOptions().TabSpace(), 9);
+  PrintOptions().SetTabSpace(3);
+  EXPECT_THROW(SaveSettings(), EKwPrinterNoPrinter);
+  const TIniFile ini(IniPath);
+  EXPECT_EQ(ini.ReadInteger("Option", "TabSpace", 0), 3);
+  EXPECT_TRUE(ini.ReadBool("Printer", "ChangePaperSize", false));
+  EXPECT_EQ(ini.ReadInteger("Printer", "PaperSize", 0), 8);
+}
+
+// Root may write into any folder, so an unwritable place is one root cannot write either: a
+// settings folder that is a regular file.
+TEST_F(UConfigTest, UnwritableFolderGivesTheErrorWithThePath) {
+  WriteBytes(Temp / "folder", "");
+  const std::string path = Temp / "folder/vexmo.ini";
+  SetSettingsFileName(path);
+  try {
+    SaveSettings();
+    FAIL() << "no error";
+  } catch (const EIniFileException& e) {
+    EXPECT_EQ(e.Message, path + " に書き込めません");
+  }
+}
+
+TEST_F(UConfigTest, WriteFailingHalfWayKeepsTheKeysWrittenBeforeIt) {
+  PrintOptions().SetTabSpace(8);
+  PrintOptions().NextFileWithNewSheet = false;
+  PrintOptions().FontName = "IPAMincho";
+  SaveSettings();
+  const std::string whole = ReadBytes(IniPath);
+  // Everything up to [Font] fits; the first [Font] key does not.
+  const std::string options = whole.substr(0, whole.find("\n[Font]"));
+  std::filesystem::remove(IniPath);
+  {
+    TFileSizeLimit limit(options.size());
+    try {
+      SaveSettings();
+      ADD_FAILURE() << "no error";
+    } catch (const EIniFileException& e) {
+      EXPECT_EQ(e.Message, IniPath + " に書き込めません");
+    }
+  }
+  EXPECT_EQ(ReadBytes(IniPath), options);
+  const TIniFile ini(IniPath);
+  EXPECT_EQ(ini.ReadInteger("Option", "TabSpace", 0), 8);
+  EXPECT_FALSE(ini.ReadBool("Option", "NextFileWithNewSheet", true));
+  EXPECT_EQ(ini.ReadString("Font", "Name", "none"), "none");
+}
+
+TEST_F(UConfigTest, PdfFolderIsReadFromThePrinterSection) {
+  EXPECT_EQ(ReadPdfFolder(), "");
+  WriteBytes(IniPath, "[Printer]\nPdfFolder=/srv/pdf out\n");
+  EXPECT_EQ(ReadPdfFolder(), "/srv/pdf out");
+}
+
+// An environment variable set (or unset, for nullopt) while the object lives.
+class TScopedEnv {
+ public:
+  TScopedEnv(const char* name, std::optional<std::string> value) : Name(name) {
+    if (const char* old = getenv(name)) Old = old;
+    if (value)
+      setenv(name, value->c_str(), 1);
+    else
+      unsetenv(name);
+  }
+  ~TScopedEnv() {
+    if (Old)
+      setenv(Name, Old->c_str(), 1);
+    else
+      unsetenv(Name);
+  }
+
+ private:
+  const char* Name;
+  std::optional<std::string> Old;
+};
+
+TEST(SettingsFileNameTest, BesideTheExecutableOrInTheConfigFolder) {
+  TTempFolder temp;
+  TScopedEnv home("HOME", temp / "home");
+  struct Case {
+    std::string Exe;
+    std::optional<std::string> ConfigHome;
+    std::string Expected;
+  };
+  const Case cases[] = {
+      {temp / "vexmo", temp / "xdg", temp / "vexmo.ini"},
+      {temp / "vexmo.bin", temp / "xdg", temp / "vexmo.ini"},
+      {temp / "gone/vexmo", temp / "xdg", temp / "xdg/quillmoor/vexmo.ini"},
+      {temp / "gone/vexmo", std::nullopt, temp / "home/.config/quillmoor/vexmo.ini"},
+      {temp / "gone/vexmo", "relative", temp / "home/.config/quillmoor/vexmo.ini"},
+  };
+  for (const Case& c : cases) {
+    TScopedEnv xdg("XDG_CONFIG_HOME", c.ConfigHome);
+    EXPECT_EQ(SettingsFileNameFor(c.Exe), c.Expected) << c.Exe;
+  }
+}
+
+}  // namespace
