@@ -9,14 +9,15 @@
 #include <vector>
 
 #include "platform/IniFiles.h"
-#include "tests/support/TempFiles.h"
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace {
 
 class IniFileTest : public ::testing::Test {
  protected:
-  TTempFolder Temp;
-  std::string Path = Temp / "vexmo.ini";
+  TScratchFolder Temp;
+  std::string Path = (Temp.Path() / "vexmo.ini").string();
 
   std::vector<std::string> FolderEntries() const {
     std::vector<std::string> names;
@@ -40,7 +41,7 @@ class IniReadStringTest : public IniFileTest, public ::testing::WithParamInterfa
 
 TEST_P(IniReadStringTest, FindsTheValue) {
   const ReadCase& c = GetParam();
-  WriteBytes(Path, c.Content);
+  WriteFileBytes(Path, c.Content);
   EXPECT_EQ(TIniFile(Path).ReadString(c.Section, c.Key, kDefault), c.Expected);
 }
 
@@ -72,16 +73,16 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.Name; });
 
 TEST_F(IniFileTest, MissingFileGivesTheDefaults) {
-  const TIniFile ini(Temp / "none.ini");
+  const TIniFile ini((Temp.Path() / "none.ini").string());
   EXPECT_EQ(ini.ReadString("Font", "Name", "x"), "x");
   EXPECT_EQ(ini.ReadInteger("Option", "TabSpace", 4), 4);
   EXPECT_TRUE(ini.ReadBool("Option", "PrintHeader", true));
-  EXPECT_FALSE(std::filesystem::exists(Temp / "none.ini"));
+  EXPECT_FALSE(std::filesystem::exists((Temp.Path() / "none.ini").string()));
 }
 
 TEST_F(IniFileTest, StringReadIsCutTo2047BytesAtACharacterBoundary) {
-  WriteBytes(Path,
-             "[S]\nlong=" + std::string(3000, 'a') + "\nwide=" + std::string(2046, 'a') + "あい\n");
+  WriteFileBytes(
+      Path, "[S]\nlong=" + std::string(3000, 'a') + "\nwide=" + std::string(2046, 'a') + "あい\n");
   const TIniFile ini(Path);
   EXPECT_EQ(ini.ReadString("S", "long", ""), std::string(2047, 'a'));
   EXPECT_EQ(ini.ReadString("S", "wide", ""), std::string(2046, 'a'));
@@ -95,7 +96,7 @@ struct IntegerCase {
 class IniReadIntegerTest : public IniFileTest, public ::testing::WithParamInterface<IntegerCase> {};
 
 TEST_P(IniReadIntegerTest, ParsesOrGivesTheDefault) {
-  WriteBytes(Path, std::string("[Option]\nTabSpace=") + GetParam().Value + "\n");
+  WriteFileBytes(Path, std::string("[Option]\nTabSpace=") + GetParam().Value + "\n");
   EXPECT_EQ(TIniFile(Path).ReadInteger("Option", "TabSpace", 4), GetParam().Expected)
       << GetParam().Value;
 }
@@ -112,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, IniReadIntegerTest,
                                            IntegerCase{"0x100000000", 4}));
 
 TEST_F(IniFileTest, BooleanIsAnIntegerAndAnythingButZeroIsTrue) {
-  WriteBytes(Path, "[B]\nzero=0\ntwo=2\nminus=-1\nhex=0x0\nword=yes\n");
+  WriteFileBytes(Path, "[B]\nzero=0\ntwo=2\nminus=-1\nhex=0x0\nword=yes\n");
   const TIniFile ini(Path);
   EXPECT_FALSE(ini.ReadBool("B", "zero", true));
   EXPECT_TRUE(ini.ReadBool("B", "two", false));
@@ -123,13 +124,13 @@ TEST_F(IniFileTest, BooleanIsAnIntegerAndAnythingButZeroIsTrue) {
 }
 
 TEST_F(IniFileTest, WriteCreatesFileAndFolder) {
-  const std::string path = Temp / "config/quillmoor/vexmo.ini";
+  const std::string path = (Temp.Path() / "config/quillmoor/vexmo.ini").string();
   TIniFile ini(path);
   ini.WriteBool("Option", "PrintHeader", true);
   ini.WriteInteger("Option", "Offset", -5);
   ini.WriteString("Font", "Name", "ＭＳ 明朝");
   ini.WriteBool("Option", "PrintHeader", false);
-  EXPECT_EQ(ReadBytes(path), "[Option]\nPrintHeader=0\nOffset=-5\n\n[Font]\nName=ＭＳ 明朝\n");
+  EXPECT_EQ(ReadFileBytes(path), "[Option]\nPrintHeader=0\nOffset=-5\n\n[Font]\nName=ＭＳ 明朝\n");
 }
 
 TEST_F(IniFileTest, WriteKeepsEveryOtherLineAsItWas) {
@@ -146,13 +147,13 @@ TEST_F(IniFileTest, WriteKeepsEveryOtherLineAsItWas) {
       "[Font]\n"
       "Name=\x82\x6C\x82\x72 \x96\xBE\x92\xA9\r\n"
       "Size=7";
-  WriteBytes(Path, before);
+  WriteFileBytes(Path, before);
   TIniFile ini(Path);
   ini.WriteInteger("Option", "TABSPACE", 8);
   ini.WriteBool("OPTION", "PrintHeader", true);
   ini.WriteInteger("Font", "Height", 12);
   ini.WriteInteger("Printer", "PaperSize", 9);
-  EXPECT_EQ(ReadBytes(Path),
+  EXPECT_EQ(ReadFileBytes(Path),
             "\xEF\xBB\xBF; written by hand\r\n"
             "[Position]\r\n"
             "left=100\r\n"
@@ -174,7 +175,7 @@ TEST_F(IniFileTest, WriteKeepsEveryOtherLineAsItWas) {
 }
 
 TEST_F(IniFileTest, WriteKeepsTheFilesPermissions) {
-  WriteBytes(Path, "[S]\nk=1\n");
+  WriteFileBytes(Path, "[S]\nk=1\n");
   chmod(Path.c_str(), 0640);
   TIniFile(Path).WriteInteger("S", "k", 2);
   struct stat st {};
@@ -185,9 +186,10 @@ TEST_F(IniFileTest, WriteKeepsTheFilesPermissions) {
 // Root writes anywhere permissions allow nothing, so the failures are made of what root cannot
 // do either: a folder that is a regular file, or a file that is a folder.
 TEST_F(IniFileTest, WriteThatCannotBeDoneRaisesWithThePath) {
-  WriteBytes(Temp / "plain", "not a folder");
-  std::filesystem::create_directory(Temp / "folder.ini");
-  for (const std::string& path : {Temp / "plain/vexmo.ini", Temp / "folder.ini"}) {
+  WriteFileBytes((Temp.Path() / "plain").string(), "not a folder");
+  std::filesystem::create_directory((Temp.Path() / "folder.ini").string());
+  for (const std::string& path :
+       {(Temp.Path() / "plain/vexmo.ini").string(), (Temp.Path() / "folder.ini").string()}) {
     TIniFile ini(path);
     try {
       ini.WriteInteger("Option", "TabSpace", 8);
@@ -197,25 +199,25 @@ TEST_F(IniFileTest, WriteThatCannotBeDoneRaisesWithThePath) {
     }
     EXPECT_EQ(ini.ReadInteger("Option", "TabSpace", 4), 4);
   }
-  EXPECT_EQ(ReadBytes(Temp / "plain"), "not a folder");
+  EXPECT_EQ(ReadFileBytes((Temp.Path() / "plain").string()), "not a folder");
 }
 
 TEST_F(IniFileTest, WriteCutShortLeavesTheOldFileWhole) {
   const std::string before = "[Option]\nTabSpace=4\n[Font]\nName=ＭＳ 明朝\n";
-  WriteBytes(Path, before);
+  WriteFileBytes(Path, before);
   TIniFile ini(Path);
   {
     // The new file would be longer than the process may write: the disk is "full" half-way.
     TFileSizeLimit limit(before.size() + 4);
     EXPECT_THROW(ini.WriteString("Font", "Name", "a much longer face name"), EIniFileException);
   }
-  EXPECT_EQ(ReadBytes(Path), before);
+  EXPECT_EQ(ReadFileBytes(Path), before);
   EXPECT_EQ(FolderEntries(), std::vector<std::string>{"vexmo.ini"});
 }
 
 TEST_F(IniFileTest, CrashInTheMiddleOfAWriteLeavesTheOldFileWhole) {
   const std::string before = "[Option]\nTabSpace=4\n";
-  WriteBytes(Path, before);
+  WriteFileBytes(Path, before);
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -232,7 +234,7 @@ TEST_F(IniFileTest, CrashInTheMiddleOfAWriteLeavesTheOldFileWhole) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
-  EXPECT_EQ(ReadBytes(Path), before);
+  EXPECT_EQ(ReadFileBytes(Path), before);
   EXPECT_EQ(TIniFile(Path).ReadInteger("Option", "TabSpace", 0), 4);
 }
 

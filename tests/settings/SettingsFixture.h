@@ -12,7 +12,8 @@
 #include "settings/PrintOptions.h"
 #include "settings/UConfig.h"
 #include "tests/support/FakeSpooler.h"
-#include "tests/support/TempFiles.h"
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/ScratchFolder.h"
 
 class TSettingsFixture : public ::testing::Test {
  protected:
@@ -48,6 +49,6 @@ class TSettingsFixture : public ::testing::Test {
   }
 
   TFakeSpoolerGuard Fake;
-  TTempFolder Temp;
-  std::string IniPath = Temp / "vexmo.ini";
+  TScratchFolder Temp;
+  std::string IniPath = (Temp.Path() / "vexmo.ini").string();
 };

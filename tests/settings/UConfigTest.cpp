@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <functional>
 #include <optional>
@@ -37,7 +36,7 @@ TEST_F(UConfigTest, NoFileGivesTheDefaultsAndTheFirstWriteCreatesIt) {
   EXPECT_FALSE(std::filesystem::exists(IniPath));
 
   SaveSettings();
-  EXPECT_EQ(ReadBytes(IniPath),
+  EXPECT_EQ(ReadFileBytes(IniPath),
             "[Option]\n"
             "SkipBlankLine=0\n"
             "TabSpace=4\n"
@@ -71,7 +70,7 @@ struct LoadCase {
 class LoadSettingsTest : public TSettingsFixture, public ::testing::WithParamInterface<LoadCase> {};
 
 TEST_P(LoadSettingsTest, ReadsClampsAndDefaults) {
-  WriteBytes(IniPath, GetParam().Ini);
+  WriteFileBytes(IniPath, GetParam().Ini);
   LoadSettings();
   EXPECT_EQ(GetParam().Field(PrintOptions()), GetParam().Expected);
 }
@@ -103,14 +102,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.Name; });
 
 TEST_F(UConfigTest, PrintHeaderTwoIsWrittenBackAsOne) {
-  WriteBytes(IniPath, "[Option]\nPrintHeader=2\n");
+  WriteFileBytes(IniPath, "[Option]\nPrintHeader=2\n");
   LoadSettings();
   SaveSettings();
   EXPECT_EQ(TIniFile(IniPath).ReadString("Option", "PrintHeader", ""), "1");
 }
 
 TEST_F(UConfigTest, LoadingLeavesThePageRangeAsTyped) {
-  WriteBytes(IniPath, "[Option]\nTabSpace=8\n");
+  WriteFileBytes(IniPath, "[Option]\nTabSpace=8\n");
   PrintOptions().SetPageMin(5);
   PrintOptions().SetPageMax(3);
   LoadSettings();
@@ -152,7 +151,7 @@ class PaperSizeTest : public TSettingsFixture, public ::testing::WithParamInterf
 
 TEST_P(PaperSizeTest, StoredSizeIsAppliedOrReplaced) {
   const PaperCase& c = GetParam();
-  WriteBytes(IniPath, c.Ini);
+  WriteFileBytes(IniPath, c.Ini);
   const int callsBefore = Fake->DocumentPropertiesCalls;
   LoadSettings();
   EXPECT_EQ(Fake->DocumentPropertiesCalls - callsBefore, c.DriverCallsOnLoad);
@@ -188,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.Name; });
 
 TEST_F(UConfigTest, StoredOptionsAreShownBeforeThePrinterIsTouched) {
-  WriteBytes(IniPath, "[Option]\nTabSpace=9\n[Printer]\nPaperSize=8\n");
+  WriteFileBytes(IniPath, "[Option]\nTabSpace=9\n[Printer]\nPaperSize=8\n");
   const int callsBefore = Fake->DocumentPropertiesCalls;
   int shown = 0;
   SetOnSettingsLoaded([&] {
@@ -203,7 +202,7 @@ TEST_F(UConfigTest, StoredOptionsAreShownBeforeThePrinterIsTouched) {
 
 TEST_F(UConfigTest, WithoutPrinterTheOptionsAreReadAndWrittenUpToThePaperSize) {
   NoPrinters();
-  WriteBytes(IniPath, "[Option]\nTabSpace=9\n[Printer]\nPaperSize=8\n");
+  WriteFileBytes(IniPath, "[Option]\nTabSpace=9\n[Printer]\nPaperSize=8\n");
   EXPECT_THROW(LoadSettings(), EKwPrinterNoPrinter);
   EXPECT_EQ(PrintOptions().TabSpace(), 9);
   PrintOptions().SetTabSpace(3);
@@ -217,8 +216,8 @@ TEST_F(UConfigTest, WithoutPrinterTheOptionsAreReadAndWrittenUpToThePaperSize) {
 // Root may write into any folder, so an unwritable place is one root cannot write either: a
 // settings folder that is a regular file.
 TEST_F(UConfigTest, UnwritableFolderGivesTheErrorWithThePath) {
-  WriteBytes(Temp / "folder", "");
-  const std::string path = Temp / "folder/vexmo.ini";
+  WriteFileBytes((Temp.Path() / "folder").string(), "");
+  const std::string path = (Temp.Path() / "folder/vexmo.ini").string();
   SetSettingsFileName(path);
   try {
     SaveSettings();
@@ -228,12 +227,29 @@ TEST_F(UConfigTest, UnwritableFolderGivesTheErrorWithThePath) {
   }
 }
 
+TEST_F(UConfigTest, ReadOnlyFolderGivesTheErrorWithThePathAndKeepsTheOldFile) {
+  const std::filesystem::path folder = Temp.Path() / "portable";
+  const std::string path = (folder / "vexmo.ini").string();
+  SetSettingsFileName(path);
+  SaveSettings();
+  const std::string before = ReadFileBytes(path);
+  if (!Temp.MakeUnwritable(folder)) GTEST_SKIP() << "this file system cannot lock a folder";
+  PrintOptions().SetTabSpace(8);
+  try {
+    SaveSettings();
+    FAIL() << "no error";
+  } catch (const EIniFileException& e) {
+    EXPECT_EQ(e.Message, path + " に書き込めません");
+  }
+  EXPECT_EQ(ReadFileBytes(path), before);
+}
+
 TEST_F(UConfigTest, WriteFailingHalfWayKeepsTheKeysWrittenBeforeIt) {
   PrintOptions().SetTabSpace(8);
   PrintOptions().NextFileWithNewSheet = false;
   PrintOptions().FontName = "IPAMincho";
   SaveSettings();
-  const std::string whole = ReadBytes(IniPath);
+  const std::string whole = ReadFileBytes(IniPath);
   // Everything up to [Font] fits; the first [Font] key does not.
   const std::string options = whole.substr(0, whole.find("\n[Font]"));
   std::filesystem::remove(IniPath);
@@ -246,7 +262,7 @@ TEST_F(UConfigTest, WriteFailingHalfWayKeepsTheKeysWrittenBeforeIt) {
       EXPECT_EQ(e.Message, IniPath + " に書き込めません");
     }
   }
-  EXPECT_EQ(ReadBytes(IniPath), options);
+  EXPECT_EQ(ReadFileBytes(IniPath), options);
   const TIniFile ini(IniPath);
   EXPECT_EQ(ini.ReadInteger("Option", "TabSpace", 0), 8);
   EXPECT_FALSE(ini.ReadBool("Option", "NextFileWithNewSheet", true));
@@ -255,46 +271,29 @@ TEST_F(UConfigTest, WriteFailingHalfWayKeepsTheKeysWrittenBeforeIt) {
 
 TEST_F(UConfigTest, PdfFolderIsReadFromThePrinterSection) {
   EXPECT_EQ(ReadPdfFolder(), "");
-  WriteBytes(IniPath, "[Printer]\nPdfFolder=/srv/pdf out\n");
+  WriteFileBytes(IniPath, "[Printer]\nPdfFolder=/srv/pdf out\n");
   EXPECT_EQ(ReadPdfFolder(), "/srv/pdf out");
 }
 
-// An environment variable set (or unset, for nullopt) while the object lives.
-class TScopedEnv {
- public:
-  TScopedEnv(const char* name, std::optional<std::string> value) : Name(name) {
-    if (const char* old = getenv(name)) Old = old;
-    if (value)
-      setenv(name, value->c_str(), 1);
-    else
-      unsetenv(name);
-  }
-  ~TScopedEnv() {
-    if (Old)
-      setenv(Name, Old->c_str(), 1);
-    else
-      unsetenv(Name);
-  }
-
- private:
-  const char* Name;
-  std::optional<std::string> Old;
-};
-
 TEST(SettingsFileNameTest, BesideTheExecutableOrInTheConfigFolder) {
-  TTempFolder temp;
-  TScopedEnv home("HOME", temp / "home");
+  TScratchFolder temp;
+  TScopedEnv home("HOME", (temp.Path() / "home").string());
   struct Case {
     std::string Exe;
     std::optional<std::string> ConfigHome;
     std::string Expected;
   };
   const Case cases[] = {
-      {temp / "vexmo", temp / "xdg", temp / "vexmo.ini"},
-      {temp / "vexmo.bin", temp / "xdg", temp / "vexmo.ini"},
-      {temp / "gone/vexmo", temp / "xdg", temp / "xdg/quillmoor/vexmo.ini"},
-      {temp / "gone/vexmo", std::nullopt, temp / "home/.config/quillmoor/vexmo.ini"},
-      {temp / "gone/vexmo", "relative", temp / "home/.config/quillmoor/vexmo.ini"},
+      {(temp.Path() / "vexmo").string(), (temp.Path() / "xdg").string(),
+       (temp.Path() / "vexmo.ini").string()},
+      {(temp.Path() / "vexmo.bin").string(), (temp.Path() / "xdg").string(),
+       (temp.Path() / "vexmo.ini").string()},
+      {(temp.Path() / "gone/vexmo").string(), (temp.Path() / "xdg").string(),
+       (temp.Path() / "xdg/quillmoor/vexmo.ini").string()},
+      {(temp.Path() / "gone/vexmo").string(), std::nullopt,
+       (temp.Path() / "home/.config/quillmoor/vexmo.ini").string()},
+      {(temp.Path() / "gone/vexmo").string(), "relative",
+       (temp.Path() / "home/.config/quillmoor/vexmo.ini").string()},
   };
   for (const Case& c : cases) {
     TScopedEnv xdg("XDG_CONFIG_HOME", c.ConfigHome);
