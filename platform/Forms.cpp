@@ -1,5 +1,7 @@
 #include "platform/Forms.h"
 
+#include <iostream>
+
 TApplication& Application() {
   static TApplication application;
   return application;
@@ -12,6 +14,13 @@ void TApplication::ProcessMessages() {
 void TApplication::Terminate() {
   IsTerminated = true;
   if (OnTerminate) OnTerminate();
+}
+
+void TApplication::HandleException(const std::exception& e) {
+  if (OnException)
+    OnException(e);
+  else
+    std::cerr << Title << ": " << e.what() << std::endl;
 }
 
 int TApplication::HookMainWindow(TWindowHook hook) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <map>
 #include <string>
@@ -34,9 +35,15 @@ class TApplication {
   // Offers `message` to the hooks, newest last, until one handles it.
   bool DispatchToHooks(TMessage& message);
 
+  // Shows an exception that no handler caught (a form's creation or destruction handler) in the
+  // application's error box, and the program goes on.
+  void HandleException(const std::exception& e);
+
   // Installed by the front end: what ProcessMessages and Terminate do besides the bookkeeping.
   std::function<void()> OnProcessMessages;
   std::function<void()> OnTerminate;
+  // Installed by the front end: the windowed error box (until then, standard error).
+  std::function<void(const std::exception&)> OnException;
 
  private:
   bool IsTerminated = false;

@@ -1,0 +1,458 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFont>
+#include <QLineEdit>
+#include <QTest>
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Forms.h"
+#include "platform/IniFiles.h"
+#include "settings/configForm.h"
+#include "tests/settings/SettingsFixture.h"
+
+namespace {
+
+class ConfigFormTest : public TSettingsFixture {
+ protected:
+  static void SetUpTestSuite() {
+    if (qApp != nullptr) return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "settings_tests";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+    QFont::insertSubstitution("ＭＳ Ｐゴシック", "IPAPGothic");
+  }
+
+  void SetUp() override {
+    TSettingsFixture::SetUp();
+    Application().OnException = [this](const std::exception& e) { Errors.push_back(e.what()); };
+  }
+
+  void TearDown() override {
+    Form.reset();
+    Application().OnException = nullptr;
+    TSettingsFixture::TearDown();
+  }
+
+  // Creates the dialog on first use (as the main window does at start-up) and shows it.
+  TconfigForm& Open() {
+    if (!Form) Form = std::make_unique<TconfigForm>();
+    Form->show();
+    return *Form;
+  }
+
+  std::vector<std::string> Errors;
+  std::unique_ptr<TconfigForm> Form;
+};
+
+TEST_F(ConfigFormTest, CreationShowsTheStoredOptions) {
+  WriteFileBytes(IniPath,
+                 "[Option]\nTabSpace=8\nOffset=60\nNextFileWithNewSheet=0\nHideTaskbar=1\n"
+                 "[Printer]\npoLandscape=0\nChangePaperSize=0\n");
+  TconfigForm& form = Open();
+  EXPECT_EQ(form.windowTitle().toStdString(), "Quillmoor - 設定");
+  EXPECT_EQ(form.size(), QSize(567, 409));
+  EXPECT_EQ(form.minimumSize(), form.maximumSize());
+  EXPECT_EQ(form.font().family().toStdString(), "ＭＳ Ｐゴシック");
+  EXPECT_EQ(form.font().pixelSize(), 12);
+  EXPECT_EQ(form.tabSpaceSpinBox->value(), 8);
+  EXPECT_EQ(form.OffsetTrackBar->value(), 60);
+  EXPECT_EQ(form.YohakuValue->text(), "60");
+  EXPECT_TRUE(form.Tumeru->isChecked());
+  EXPECT_TRUE(form.HideTaskbar->isChecked());
+  EXPECT_TRUE(form.isPortrait->isChecked());
+  EXPECT_FALSE(form.isLandscape->isChecked());
+  EXPECT_FALSE(form.ChangePaperSizeCheckbox->isChecked());
+  EXPECT_FALSE(form.ChangePaperSizeCombobox->isEnabled());
+  EXPECT_FALSE(form.SizeLabel->isEnabled());
+  EXPECT_EQ(form.PageMinSpinEdit->value(), 1);
+  EXPECT_EQ(form.PageMaxSpinEdit->value(), 999);
+  EXPECT_TRUE(Errors.empty());
+}
+
+struct ControlCase {
+  const char* Name;
+  QRect Geometry;
+  const char* Caption;  // nullptr: none to check
+};
+
+TEST_F(ConfigFormTest, ControlsStandWhereTheLayoutPutsThem) {
+  const ControlCase controls[] = {
+      {"OptionGroupBox", {8, 8, 305, 353}, "オプション"},
+      {"ignoreBlankColChkBox", {16, 16, 281, 17}, "空白行はスキップ"},
+      {"ignoreConfirmChkBox", {16, 40, 281, 17}, "確認ダイアログを表示しない"},
+      {"PrintLineNumberChkBox", {16, 64, 281, 17}, "行番号も印刷する"},
+      {"PrintHeader", {16, 88, 281, 17}, "ヘッダを印刷する"},
+      {"PrintFrameLine", {16, 112, 281, 17}, "枠線を印刷する"},
+      {"HideTaskbar", {16, 136, 281, 17}, "タスクバーには表示しない(次回起動時に有効)"},
+      {"Tumeru", {16, 160, 281, 17}, "複数ファイルは、詰めて印刷する"},
+      {"newPageCharAvailable", {16, 184, 281, 17}, "改行コードがあれば、改行する"},
+      {"Panel1", {8, 200, 294, 137}, nullptr},
+      {"label2", {8, 13, 36, 13}, "タブを"},
+      {"tabSpaceSpinBox", {45, 4, 38, 21}, nullptr},
+      {"Label1", {96, 13, 108, 13}, "個のスペースにする"},
+      {"Label5", {8, 45, 24, 13}, "行間"},
+      {"LineSpaceHeight", {45, 36, 38, 21}, nullptr},
+      {"Label6", {96, 45, 48, 13}, "ピクセル"},
+      {"yohakuLabel", {8, 69, 150, 13}, "余白の大きさ（標準120）"},
+      {"OffsetTrackBar", {8, 88, 257, 25}, nullptr},
+      {"YohakuValue", {275, 93, 24, 13}, nullptr},
+      {"value0", {12, 117, 12, 13}, "0"},
+      {"value120", {152, 117, 24, 13}, "120"},
+      {"value200", {248, 117, 24, 13}, "200"},
+      {"GroupBox1", {320, 8, 241, 97}, "印刷方向"},
+      {"isLandscape", {8, 16, 225, 17}, "横向き(Landscape)"},
+      {"isPortrait", {8, 40, 225, 17}, "縦向き(Portrait)"},
+      {"OrientationChangeable",
+       {24, 64, 158, 24},
+       "ご使用のプリンターは印刷方向の指定ができません"},
+      {"GroupBox2", {320, 112, 241, 105}, "用紙サイズ"},
+      {"ChangePaperSizeCheckbox", {8, 16, 225, 17}, "用紙サイズの変更を行う"},
+      {"SizeLabel", {24, 40, 36, 13}, "サイズ"},
+      {"ChangePaperSizeCombobox", {64, 40, 169, 20}, nullptr},
+      {"papersizechangeable",
+       {24, 72, 180, 24},
+       "ご使用のプリンターは用紙サイズの指定ができません。"},
+      {"PageGroupBox", {320, 224, 241, 89}, "印刷ページ指定(複数ファイル印刷時は無効)"},
+      {"PageMinSpinEdit", {16, 16, 49, 21}, nullptr},
+      {"Label3", {72, 24, 60, 13}, "ページから"},
+      {"PageMaxSpinEdit", {16, 48, 49, 21}, nullptr},
+      {"Label4", {72, 56, 108, 13}, "ページまで印刷する"},
+      {"OKBtn", {191, 372, 75, 25}, "OK"},
+      {"CancelBtn", {279, 372, 75, 25}, "Cancel"},
+  };
+  TconfigForm& form = Open();
+  for (const ControlCase& c : controls) {
+    const QWidget* control = form.findChild<QWidget*>(c.Name);
+    ASSERT_NE(control, nullptr) << c.Name;
+    EXPECT_EQ(control->geometry(), c.Geometry) << c.Name;
+    if (c.Caption == nullptr) continue;
+    QString caption = control->property("text").toString();
+    if (caption.isEmpty()) caption = control->property("title").toString();
+    EXPECT_EQ(caption.toStdString(), c.Caption) << c.Name;
+  }
+  EXPECT_TRUE(form.OKBtn->isDefault());
+  EXPECT_EQ(form.OffsetTrackBar->minimum(), 0);
+  EXPECT_EQ(form.OffsetTrackBar->maximum(), 200);
+  EXPECT_EQ(form.OffsetTrackBar->pageStep(), 20);
+  EXPECT_EQ(form.OffsetTrackBar->tickInterval(), 20);
+  EXPECT_EQ(form.OffsetTrackBar->tickPosition(), QSlider::TicksBelow);
+  EXPECT_EQ(form.tabSpaceSpinBox->maximum(), 20);
+  EXPECT_EQ(form.LineSpaceHeight->maximum(), 100);
+  EXPECT_EQ(form.PageMinSpinEdit->minimum(), 1);
+  EXPECT_EQ(form.PageMaxSpinEdit->maximum(), 999);
+  EXPECT_TRUE(form.ChangePaperSizeCombobox->isEditable());
+  EXPECT_EQ(form.OrientationChangeable->palette().color(QPalette::WindowText), QColor(Qt::red));
+  EXPECT_EQ(form.papersizechangeable->palette().color(QPalette::WindowText), QColor(Qt::red));
+}
+
+TEST_F(ConfigFormTest, TabOrderFollowsTheGroups) {
+  TconfigForm& form = Open();
+  const std::vector<std::string> expected = {"OKBtn",
+                                             "CancelBtn",
+                                             "ignoreBlankColChkBox",
+                                             "ignoreConfirmChkBox",
+                                             "PrintLineNumberChkBox",
+                                             "PrintHeader",
+                                             "PrintFrameLine",
+                                             "HideTaskbar",
+                                             "Tumeru",
+                                             "newPageCharAvailable",
+                                             "tabSpaceSpinBox",
+                                             "LineSpaceHeight",
+                                             "OffsetTrackBar",
+                                             "isLandscape",
+                                             "isPortrait",
+                                             "ChangePaperSizeCheckbox",
+                                             "ChangePaperSizeCombobox",
+                                             "PageMinSpinEdit",
+                                             "PageMaxSpinEdit"};
+  // Once round the chain; the edit fields of spin and combo boxes belong to their boxes.
+  std::vector<std::string> chain;
+  const QWidget* w = &form;
+  do {
+    w = w->nextInFocusChain();
+    const QWidget* parent = w->parentWidget();
+    const bool inner = qobject_cast<const QAbstractSpinBox*>(parent) != nullptr ||
+                       qobject_cast<const QComboBox*>(parent) != nullptr;
+    const std::string name = (inner ? parent : w)->objectName().toStdString();
+    if ((w->focusPolicy() & Qt::TabFocus) && (chain.empty() || chain.back() != name))
+      chain.push_back(name);
+  } while (w != &form);
+  std::rotate(chain.begin(), std::find(chain.begin(), chain.end(), "OKBtn"), chain.end());
+  EXPECT_EQ(chain, expected);
+}
+
+// What the dialog shows for what the printer can do.
+struct PrinterCase {
+  const char* Name;
+  std::function<void(TFakePrinter&)> Setup;
+  bool OrientationNotice;
+  bool PaperNotice;
+};
+
+class ConfigFormPrinterTest : public ConfigFormTest,
+                              public ::testing::WithParamInterface<PrinterCase> {};
+
+TEST_P(ConfigFormPrinterTest, NoticesAndDisabledControls) {
+  const PrinterCase& c = GetParam();
+  WriteFileBytes(IniPath, "[Printer]\npoLandscape=0\n");
+  c.Setup(Fake->Printers[0]);
+  KwPrinter->SetIndex(-1);
+  TconfigForm& form = Open();
+  EXPECT_EQ(form.OrientationChangeable->isVisible(), c.OrientationNotice);
+  EXPECT_EQ(form.isLandscape->isEnabled(), !c.OrientationNotice);
+  EXPECT_EQ(form.isPortrait->isEnabled(), !c.OrientationNotice);
+  EXPECT_TRUE(form.isPortrait->isChecked());
+  EXPECT_EQ(form.papersizechangeable->isVisible(), c.PaperNotice);
+  EXPECT_EQ(form.ChangePaperSizeCheckbox->isEnabled(), !c.PaperNotice);
+  EXPECT_EQ(form.SizeLabel->isEnabled(), !c.PaperNotice);
+  EXPECT_EQ(form.ChangePaperSizeCombobox->isEnabled(), !c.PaperNotice);
+  EXPECT_TRUE(form.ChangePaperSizeCheckbox->isChecked());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConfigFormPrinterTest,
+    ::testing::Values(
+        PrinterCase{"Capable", [](TFakePrinter&) {}, false, false},
+        PrinterCase{"NoOrientation", [](TFakePrinter& p) { p.Fields = DM_PAPERSIZE; }, true, false},
+        PrinterCase{"NoPaperSize", [](TFakePrinter& p) { p.Fields = DM_ORIENTATION; }, false, true},
+        PrinterCase{"NoPaperList",
+                    [](TFakePrinter& p) {
+                      p.OverridePaperCount = true;
+                      p.PaperCount = 0;
+                    },
+                    false, true}),
+    [](const auto& info) { return info.param.Name; });
+
+TEST_F(ConfigFormTest, WithoutAnyPrinterTheDialogOpensAndCloses) {
+  WriteFileBytes(IniPath, "[Option]\nTabSpace=8\n[Printer]\npoLandscape=0\n");
+  NoPrinters();
+  TconfigForm& form = Open();
+  EXPECT_EQ(Errors, std::vector<std::string>{"TKwPrinter.CheckNoPrinter: No Printer"});
+  EXPECT_EQ(form.tabSpaceSpinBox->value(), 8);
+  EXPECT_TRUE(form.OrientationChangeable->isVisible());
+  EXPECT_TRUE(form.papersizechangeable->isVisible());
+  EXPECT_FALSE(form.isLandscape->isEnabled());
+  EXPECT_TRUE(form.isPortrait->isChecked());
+  EXPECT_FALSE(form.ChangePaperSizeCombobox->isEnabled());
+  EXPECT_THROW(form.CancelBtnClick(), EKwPrinterNoPrinter);
+  EXPECT_FALSE(form.isVisible());
+  Open();
+  EXPECT_THROW(form.OKBtnClick(), EKwPrinterNoPrinter);
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_EQ(TIniFile(IniPath).ReadInteger("Option", "TabSpace", 0), 8);
+}
+
+TEST_F(ConfigFormTest, CheckBoxEnablesTheListAndTheLabel) {
+  TconfigForm& form = Open();
+  ASSERT_TRUE(form.ChangePaperSizeCombobox->isEnabled());
+  form.ChangePaperSizeCheckbox->click();
+  EXPECT_FALSE(PrintOptions().ChangePaperSize);
+  EXPECT_FALSE(form.ChangePaperSizeCombobox->isEnabled());
+  EXPECT_FALSE(form.SizeLabel->isEnabled());
+  form.ChangePaperSizeCheckbox->click();
+  EXPECT_TRUE(PrintOptions().ChangePaperSize);
+  EXPECT_TRUE(form.ChangePaperSizeCombobox->isEnabled());
+  EXPECT_TRUE(form.SizeLabel->isEnabled());
+}
+
+std::vector<std::string> Items(const QComboBox* box) {
+  std::vector<std::string> items;
+  for (int i = 0; i < box->count(); ++i) items.push_back(box->itemText(i).toStdString());
+  return items;
+}
+
+TEST_F(ConfigFormTest, ListHoldsThePrintersPapersWithTheCurrentOneAndShowingChangesNothing) {
+  const int calls = Fake->DocumentPropertiesCalls;
+  TconfigForm& form = Open();
+  EXPECT_EQ(Items(form.ChangePaperSizeCombobox), (std::vector<std::string>{"A4", "A3", "Letter"}));
+  EXPECT_EQ(form.ChangePaperSizeCombobox->currentIndex(), 0);
+  EXPECT_EQ(Fake->DocumentPropertiesCalls, calls);
+  EXPECT_EQ(KwPrinter->GetPaperSizeNumber(), DMPAPER_A4);
+  EXPECT_FALSE(KwPrinter->IsModified());
+}
+
+TEST_F(ConfigFormTest, CurrentPaperMissingFromTheListSelectsNothing) {
+  Fake->Printers[0].PaperSize = DMPAPER_B5;
+  KwPrinter->SetIndex(-1);
+  TconfigForm& form = Open();
+  EXPECT_EQ(form.ChangePaperSizeCombobox->count(), 3);
+  EXPECT_EQ(form.ChangePaperSizeCombobox->currentIndex(), -1);
+  EXPECT_EQ(form.ChangePaperSizeCombobox->currentText(), "");
+  EXPECT_EQ(KwPrinter->GetPaperSizeNumber(), DMPAPER_B5);
+}
+
+class ConfigFormPaperChoiceTest : public ConfigFormTest {
+ protected:
+  // A stored A4, the dialog open, and A3 picked from the list with the keyboard.
+  void ChooseA3() {
+    SaveSettings();
+    Open();
+    Calls = Fake->DocumentPropertiesCalls;
+    QTest::keyClick(Form->ChangePaperSizeCombobox, Qt::Key_Down);
+    ASSERT_EQ(Form->ChangePaperSizeCombobox->currentText(), "A3");
+  }
+  int Calls = 0;
+};
+
+TEST_F(ConfigFormPaperChoiceTest, ChoiceIsAppliedAtOnceAndOkStoresIt) {
+  ChooseA3();
+  EXPECT_EQ(Fake->DocumentPropertiesCalls, Calls + 1);
+  EXPECT_EQ(Fake->LastMerged.dmPaperSize, DMPAPER_A3);
+  EXPECT_EQ(KwPrinter->GetPaperSizeNumber(), DMPAPER_A3);
+  EXPECT_EQ(TIniFile(IniPath).ReadInteger("Printer", "PaperSize", 0), DMPAPER_A4);
+  Form->OKBtn->click();
+  EXPECT_FALSE(Form->isVisible());
+  EXPECT_EQ(Form->result(), QDialog::Accepted);
+  EXPECT_EQ(TIniFile(IniPath).ReadInteger("Printer", "PaperSize", 0), DMPAPER_A3);
+}
+
+TEST_F(ConfigFormPaperChoiceTest, CancelPutsTheStoredPaperBack) {
+  ChooseA3();
+  Form->CancelBtn->click();
+  EXPECT_FALSE(Form->isVisible());
+  EXPECT_EQ(Form->result(), QDialog::Rejected);
+  EXPECT_EQ(KwPrinter->GetPaperSizeNumber(), DMPAPER_A4);
+  EXPECT_EQ(Fake->LastMerged.dmPaperSize, DMPAPER_A4);
+}
+
+TEST_F(ConfigFormTest, TypingIntoTheListChangesNothing) {
+  TconfigForm& form = Open();
+  // The printer set up elsewhere since the list was filled: applying the list's stale selection
+  // would show as a driver call.
+  KwPrinter->SetPaperSizeNumber(DMPAPER_LETTER);
+  KwPrinter->ApplySettings();
+  const int calls = Fake->DocumentPropertiesCalls;
+  QTest::keyClicks(form.ChangePaperSizeCombobox->lineEdit(), "B5");
+  form.ChangePaperSizeCombobox->lineEdit()->selectAll();
+  QTest::keyClicks(form.ChangePaperSizeCombobox->lineEdit(), "A3");
+  EXPECT_EQ(Fake->DocumentPropertiesCalls, calls);
+  EXPECT_EQ(KwPrinter->GetPaperSizeNumber(), DMPAPER_LETTER);
+  EXPECT_FALSE(KwPrinter->IsModified());
+}
+
+// Every control writes its field at once, so a reader sees the change before OK.
+TEST_F(ConfigFormTest, ControlsEditTheirFieldsInPlace) {
+  TconfigForm& form = Open();
+  TPrintOptions& o = PrintOptions();
+  const std::vector<std::pair<QAbstractButton*, std::function<bool()>>> boxes = {
+      {form.ignoreBlankColChkBox, [&] { return o.SkipBlankLine; }},
+      {form.ignoreConfirmChkBox, [&] { return o.IgnoreConfirm; }},
+      {form.PrintLineNumberChkBox, [&] { return o.PrintLineNumber; }},
+      {form.PrintHeader, [&] { return o.PrintHeader; }},
+      {form.PrintFrameLine, [&] { return o.PrintFrameLine; }},
+      {form.HideTaskbar, [&] { return o.HideTaskbar; }},
+      {form.Tumeru, [&] { return !o.NextFileWithNewSheet; }},
+      {form.newPageCharAvailable, [&] { return o.NewPageCharAvailable; }},
+  };
+  for (const auto& [box, field] : boxes) {
+    const bool before = field();
+    EXPECT_EQ(box->isChecked(), before) << box->objectName().toStdString();
+    box->click();
+    EXPECT_EQ(field(), !before) << box->objectName().toStdString();
+  }
+  form.isPortrait->click();
+  EXPECT_FALSE(o.poLandscape);
+  form.isLandscape->click();
+  EXPECT_TRUE(o.poLandscape);
+  QTest::keyClick(form.tabSpaceSpinBox, Qt::Key_Up);
+  EXPECT_EQ(o.TabSpace(), 5);
+  QTest::keyClick(form.LineSpaceHeight, Qt::Key_Up);
+  EXPECT_EQ(o.LineSpaceHeight(), 1);
+}
+
+TEST_F(ConfigFormTest, SliderMovedThenCancelledShowsTheStoredValueAgain) {
+  TconfigForm& form = Open();
+  for (int i = 0; i < 3; ++i) QTest::keyClick(form.OffsetTrackBar, Qt::Key_PageDown);
+  EXPECT_EQ(form.OffsetTrackBar->value(), 60);
+  EXPECT_EQ(form.YohakuValue->text(), "60");
+  EXPECT_EQ(PrintOptions().Offset(), 60);
+  form.CancelBtn->click();
+  EXPECT_EQ(PrintOptions().Offset(), 120);
+  Open();
+  EXPECT_EQ(form.OffsetTrackBar->value(), 120);
+  EXPECT_EQ(form.YohakuValue->text(), "120");
+}
+
+TEST_F(ConfigFormTest, PageRangeTypedThenCancelledStaysInForce) {
+  TconfigForm& form = Open();
+  form.PageMinSpinEdit->selectAll();
+  QTest::keyClicks(form.PageMinSpinEdit, "5");
+  form.PageMaxSpinEdit->selectAll();
+  QTest::keyClicks(form.PageMaxSpinEdit, "3");
+  EXPECT_EQ(PrintOptions().PageMin(), 5);
+  EXPECT_EQ(PrintOptions().PageMax(), 3);
+  form.CancelBtn->click();
+  Open();
+  EXPECT_EQ(form.PageMinSpinEdit->value(), 5);
+  EXPECT_EQ(form.PageMaxSpinEdit->value(), 3);
+  EXPECT_EQ(PrintOptions().PageMin(), 5);
+  EXPECT_EQ(PrintOptions().PageMax(), 3);
+  // A bound that holds no number counts as 1.
+  form.PageMaxSpinEdit->selectAll();
+  QTest::keyClick(form.PageMaxSpinEdit, Qt::Key_Backspace);
+  EXPECT_EQ(PrintOptions().PageMax(), 1);
+}
+
+TEST_F(ConfigFormTest, CancelBringsBackTheStoredFont) {
+  PrintOptions().FontName = "IPAMincho";
+  SaveSettings();
+  TconfigForm& form = Open();
+  PrintOptions().FontName = "IPAGothic";
+  PrintOptions().FontSize = 12;
+  form.CancelBtn->click();
+  EXPECT_EQ(PrintOptions().FontName, "IPAMincho");
+  EXPECT_EQ(PrintOptions().FontSize, 7);
+}
+
+TEST_F(ConfigFormTest, EnterIsOkEscIsCancelAndTheCloseBoxIsNeither) {
+  TconfigForm& form = Open();
+  QTest::keyClick(form.tabSpaceSpinBox, Qt::Key_Up);
+  form.close();
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_EQ(PrintOptions().TabSpace(), 5);
+  EXPECT_FALSE(std::filesystem::exists(IniPath));
+
+  Open();
+  QTest::keyClick(&form, Qt::Key_Return);
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_EQ(TIniFile(IniPath).ReadInteger("Option", "TabSpace", 0), 5);
+
+  Open();
+  QTest::keyClick(form.tabSpaceSpinBox, Qt::Key_Up);
+  EXPECT_EQ(PrintOptions().TabSpace(), 6);
+  QTest::keyClick(&form, Qt::Key_Escape);
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_EQ(PrintOptions().TabSpace(), 5);
+  EXPECT_EQ(form.tabSpaceSpinBox->value(), 5);
+}
+
+TEST_F(ConfigFormTest, OkClosesEvenWhenTheSettingsCannotBeWritten) {
+  WriteFileBytes((Temp.Path() / "folder").string(), "");
+  const std::string path = (Temp.Path() / "folder/vexmo.ini").string();
+  TconfigForm& form = Open();
+  SetSettingsFileName(path);
+  EXPECT_THROW(form.OKBtnClick(), EIniFileException);
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_EQ(form.result(), QDialog::Accepted);
+  // Destruction cannot save either; the error goes to the application's error box.
+  Form.reset();
+  EXPECT_EQ(Errors, std::vector<std::string>{path + " に書き込めません"});
+}
+
+TEST_F(ConfigFormTest, DestructionSavesTheOptions) {
+  TconfigForm& form = Open();
+  form.Tumeru->click();
+  Form.reset();
+  EXPECT_FALSE(TIniFile(IniPath).ReadBool("Option", "NextFileWithNewSheet", true));
+}
+
+}  // namespace
