@@ -103,7 +103,7 @@ TEST_F(ConfigFormTest, ControlsStandWhereTheLayoutPutsThem) {
       {"Label6", {96, 45, 48, 13}, "ピクセル"},
       {"yohakuLabel", {8, 69, 150, 13}, "余白の大きさ（標準120）"},
       {"OffsetTrackBar", {8, 88, 257, 25}, nullptr},
-      {"YohakuValue", {275, 93, 24, 13}, nullptr},
+      {"YohakuValue", {271, 93, 23, 13}, nullptr},
       {"value0", {12, 117, 12, 13}, "0"},
       {"value120", {152, 117, 24, 13}, "120"},
       {"value200", {248, 117, 24, 13}, "200"},
