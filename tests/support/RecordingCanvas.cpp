@@ -4,18 +4,21 @@
 
 int TRecordingDevice::TextWidth(const TFont& font, std::string_view sjis) {
   ++TextWidthCalls;
-  int base = 0;
+  // Each character is scaled on its own, so that widths stay additive at every size.
+  int width = 0;
   for (size_t i = 0; i < sjis.size(); ++i) {
     const auto b = static_cast<unsigned char>(sjis[i]);
+    int base;
     if (IsLeadByte(b) && i + 1 < sjis.size()) {
-      base += DoubleWidth;
+      base = DoubleWidth;
       ++i;
     } else {
       const auto found = CharWidths.find(b);
-      base += found == CharWidths.end() ? SingleWidth : found->second;
+      base = found == CharWidths.end() ? SingleWidth : found->second;
     }
+    width += base * font.Size / 7;
   }
-  return base * font.Size / 7;
+  return width;
 }
 
 void TRecordingDevice::TextOut(const TFont& font, int x, int y, std::string_view sjis) {

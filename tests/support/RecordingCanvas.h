@@ -1,6 +1,6 @@
 // A canvas device with fixed metrics that records every call, and the events of the print jobs
 // drawn on it. Widths: a single-byte character is SingleWidth wide, a double-byte character
-// DoubleWidth, both at 7 points and scaled in proportion to the font size (integer division);
+// DoubleWidth, both at 7 points and each scaled in proportion to the font size (integer division);
 // CharWidths overrides the base width of a single-byte character (a proportional font's digits).
 #pragma once
 

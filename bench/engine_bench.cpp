@@ -1,0 +1,114 @@
+// Layout throughput of the print engine: a 20 MB source-like text laid out on pages that are all
+// before the page range, so that everything is measured and cut and nothing is drawn.
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <string>
+
+#include "engine/UPrint.h"
+#include "printer/KwPrinters.h"
+#include "settings/PrintOptions.h"
+#include "tests/support/FakeSpooler.h"
+
+namespace {
+
+// Lines averaging 60 bytes with their line breaks: tab indents, code, some Shift_JIS comments, one
+// line in twenty between 200 and 300 bytes.
+std::string SourceLikeText(std::size_t bytes) {
+  static const char* const words[] = {"if",
+                                      "(",
+                                      ")",
+                                      "{",
+                                      "}",
+                                      "return",
+                                      "int",
+                                      "count",
+                                      "=",
+                                      "+",
+                                      "->",
+                                      "std::",
+                                      "string",
+                                      "value",
+                                      ";",
+                                      "for",
+                                      "while",
+                                      "0x7F",
+                                      "buffer",
+                                      "[i]",
+                                      "// ",
+                                      "\"text\"",
+                                      "&&",
+                                      "size()",
+                                      "\x93\xFA\x96\x7B\x8C\xEA",  // Japanese in Shift_JIS
+                                      "\x83\x65\x83\x4C\x83\x58\x83\x67"};
+  std::mt19937 random(42);
+  std::uniform_int_distribution<int> shortLine(0, 92), longLine(200, 300), indent(0, 3),
+      word(0, std::size(words) - 1), twentieth(0, 19);
+  std::string text;
+  text.reserve(bytes + 400);
+  while (text.size() < bytes) {
+    const std::size_t length = twentieth(random) == 0 ? longLine(random) : shortLine(random);
+    const std::size_t start = text.size();
+    text.append(indent(random), '\t');
+    while (text.size() - start < length) {
+      text += words[word(random)];
+      text += ' ';
+    }
+    text += "\r\n";
+  }
+  return text;
+}
+
+const std::string& Text() {
+  static const std::string text = SourceLikeText(20 * 1000 * 1000);
+  return text;
+}
+
+// The fake printer's canvas with fixed metrics; the sheet is tall enough that the whole text
+// fits before page 999, the start of the range.
+void LayoutOnRecordingCanvas(benchmark::State& state) {
+  TFakeSpoolerGuard fake;
+  TFakePrinter printer;
+  printer.Name = "Bench";
+  printer.Orientation = DMORIENT_LANDSCAPE;
+  printer.Width = 30000;  // the landscape height
+  fake->Printers = {printer};
+  fake->Default = "Bench";
+  InitializeKwPrinters();
+  PrintOptions().Reset();
+  PrintOptions().SetPageMin(999);
+  PrintOptions().SetPageMax(999);
+  PrintOptions().PrintLineNumber = state.range(0) != 0;
+
+  TPrintEngine engine;
+  for (auto _ : state) {
+    fake->Recorder.Calls.clear();
+    KwPrinter->BeginDoc("bench");
+    TCanvas& canvas = KwPrinter->Canvas();
+    canvas.Font.Size = PrintOptions().FontSize;
+    canvas.Font.Name = PrintOptions().FontName;
+    canvas.Font.Pitch = PrintOptions().FontPitch;
+    engine.ComputeGeometry();
+    engine.PageState = TPageState{};
+    engine.PageState.DocumentCount = 1;
+    engine.PrintDocument("bench.cpp", Text());
+    KwPrinter->Abort();
+  }
+  if (engine.PageState.PageNumber >= 999 || !fake->Recorder.Of(TCallKind::TextOut).empty())
+    state.SkipWithError("pages were drawn");
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(Text().size()));
+  state.counters["pages"] = engine.PageState.PageNumber;
+  FinalizeKwPrinters();
+  PrintOptions().Reset();
+}
+
+}  // namespace
+
+BENCHMARK(LayoutOnRecordingCanvas)
+    ->ArgName("numbers")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2);
+
+BENCHMARK_MAIN();

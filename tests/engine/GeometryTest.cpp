@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include "tests/engine/EngineFixture.h"
+
+namespace {
+
+struct TGeometryCase {
+  const char* Name;
+  int SheetWidth;
+  int Offset;
+  bool Header;
+  int FontSize;  // points at 600 dpi
+  TSheetGeometry Expected;
+};
+
+// Expected fields in declaration order: SheetWidth, SheetHeight, MarginTop, MarginBottom,
+// MarginLeft, MarginRight, PageGap, HeaderPadding, HeaderHeight, FrameHeight, PageWidth, InsetTop,
+// InsetLeft, InsetBottom, InsetRight, TextAreaWidth, TextAreaHeight, DigitWidth.
+const TGeometryCase kGeometryCases[] = {
+    {"Offset120WithHeader",
+     7000,
+     120,
+     true,
+     7,
+     {7000, 4800, 120, 120, 150, 150, 140, 20, 98, 4462, 3280, 30, 50, 30, 50, 3180, 4402, 30}},
+    {"OddWidthDropsAPixel",
+     7001,
+     120,
+     true,
+     7,
+     {7001, 4800, 120, 120, 150, 150, 140, 20, 98, 4462, 3280, 30, 50, 30, 50, 3180, 4402, 30}},
+    {"Offset0",
+     7000,
+     0,
+     true,
+     7,
+     {7000, 4800, 0, 0, 0, 0, 20, 20, 98, 4702, 3490, 30, 50, 30, 50, 3390, 4642, 30}},
+    {"Offset200",
+     7000,
+     200,
+     true,
+     7,
+     {7000, 4800, 200, 200, 250, 250, 220, 20, 98, 4302, 3140, 30, 50, 30, 50, 3040, 4242, 30}},
+    {"HeaderOff",
+     7000,
+     120,
+     false,
+     7,
+     {7000, 4800, 120, 120, 150, 150, 140, 0, 0, 4560, 3280, 30, 50, 30, 50, 3180, 4500, 30}},
+    {"HeaderOffIgnoresTheFont",
+     7000,
+     120,
+     false,
+     20,
+     {7000, 4800, 120, 120, 150, 150, 140, 0, 0, 4560, 3280, 30, 50, 30, 50, 3180, 4500, 85}},
+    // 10 points at 600 dpi is height -83; digits 30 * 10 / 7 wide.
+    {"HeaderFollowsTheFontHeight",
+     7000,
+     120,
+     true,
+     10,
+     {7000, 4800, 120, 120, 150, 150, 140, 20, 123, 4437, 3280, 30, 50, 30, 50, 3180, 4377, 42}},
+};
+
+void ExpectGeometry(const TSheetGeometry& a, const TSheetGeometry& e) {
+  EXPECT_EQ(a.SheetWidth, e.SheetWidth);
+  EXPECT_EQ(a.SheetHeight, e.SheetHeight);
+  EXPECT_EQ(a.MarginTop, e.MarginTop);
+  EXPECT_EQ(a.MarginBottom, e.MarginBottom);
+  EXPECT_EQ(a.MarginLeft, e.MarginLeft);
+  EXPECT_EQ(a.MarginRight, e.MarginRight);
+  EXPECT_EQ(a.PageGap, e.PageGap);
+  EXPECT_EQ(a.HeaderPadding, e.HeaderPadding);
+  EXPECT_EQ(a.HeaderHeight, e.HeaderHeight);
+  EXPECT_EQ(a.FrameHeight, e.FrameHeight);
+  EXPECT_EQ(a.PageWidth, e.PageWidth);
+  EXPECT_EQ(a.InsetTop, e.InsetTop);
+  EXPECT_EQ(a.InsetLeft, e.InsetLeft);
+  EXPECT_EQ(a.InsetBottom, e.InsetBottom);
+  EXPECT_EQ(a.InsetRight, e.InsetRight);
+  EXPECT_EQ(a.TextAreaWidth, e.TextAreaWidth);
+  EXPECT_EQ(a.TextAreaHeight, e.TextAreaHeight);
+  EXPECT_EQ(a.DigitWidth, e.DigitWidth);
+}
+
+class GeometryTest : public EngineTest, public ::testing::WithParamInterface<TGeometryCase> {};
+
+TEST_P(GeometryTest, FollowsPageSizeOffsetHeaderAndFont) {
+  const TGeometryCase& c = GetParam();
+  ThePrinter().Height = c.SheetWidth;  // portrait height: the landscape width
+  PrintOptions().SetOffset(c.Offset);
+  PrintOptions().PrintHeader = c.Header;
+  PrintOptions().FontSize = c.FontSize;
+  BeginJob();
+  ExpectGeometry(Engine.SheetGeometry, c.Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GeometryTest, ::testing::ValuesIn(kGeometryCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(EngineTest, DigitWidthIsTheWidestDigitOfAProportionalFont) {
+  Recorder().CharWidths = {{'0', 24}, {'1', 14}, {'4', 33}, {'7', 31}, {'8', 26}};
+  BeginJob();
+  EXPECT_EQ(Engine.SheetGeometry.DigitWidth, 33);
+}
+
+// 2 x 150 margins + 140 gap + 2 x 100 insets leave (width - 440) / 2 - 100 for text.
+TEST_F(EngineTest, JobSetUpRefusesAPaperWithoutRoomForText) {
+  struct {
+    int Width;
+    bool Refused;
+  } const cases[] = {{641, true}, {642, false}, {300, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Width);
+    ThePrinter().Height = c.Width;
+    KwPrinter->BeginDoc("t");
+    SetPrintFont();
+    Engine.ComputeGeometry();
+    if (c.Refused) {
+      try {
+        Engine.CheckGeometry();
+        ADD_FAILURE() << "accepted a text area " << Engine.SheetGeometry.TextAreaWidth << " wide";
+      } catch (const EPrintLayoutError& e) {
+        EXPECT_EQ(e.Message, "印刷フォントまたは余白が用紙に対して大きすぎるため、印刷できません");
+      }
+    } else {
+      EXPECT_NO_THROW(Engine.CheckGeometry());
+      EXPECT_EQ(Engine.SheetGeometry.TextAreaWidth, 1);
+    }
+    KwPrinter->Abort();
+  }
+}
+
+}  // namespace

@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/engine/EngineFixture.h"
+
+namespace {
+
+// Where a logical page was printed: its number, job, sheet within the job and half.
+struct TPlaced {
+  int Page;
+  int Job;
+  int Sheet;
+  bool Right;
+  bool operator==(const TPlaced&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const TPlaced& p) {
+  return out << "Page" << p.Page << " job " << p.Job << " sheet " << p.Sheet
+             << (p.Right ? " right" : " left");
+}
+
+constexpr int kHeaderY = 140;  // MarginTop 120 + HeaderPadding 20
+
+class PagingTest : public EngineTest {
+ protected:
+  // The printed pages, read from the "PageN" header labels.
+  std::vector<TPlaced> Placed() {
+    std::vector<TPlaced> placed;
+    int job = -1, sheet = -1;
+    for (const TRecordedCall& call : Recorder().Calls) {
+      if (call.Kind == TCallKind::StartDoc) {
+        ++job;
+        sheet = -1;
+      } else if (call.Kind == TCallKind::StartPage) {
+        ++sheet;
+      } else if (call.Kind == TCallKind::TextOut && call.Y == kHeaderY &&
+                 call.Text.starts_with("Page")) {
+        // The label of a left page ends at 3380, of a right page at 6800.
+        placed.push_back({std::stoi(call.Text.substr(4)), job, sheet, call.X > 3500});
+      }
+    }
+    return placed;
+  }
+  // The body lines drawn, in order.
+  std::vector<std::string> BodyLines() {
+    std::vector<std::string> lines;
+    for (const TRecordedCall& call : TextOuts())
+      if (call.Y != kHeaderY) lines.push_back(call.Text);
+    return lines;
+  }
+};
+
+// A document of `pages` logical pages, the last one holding 10 lines.
+std::string Document(int pages) {
+  return NumberedLines(kLinesPerPage * (pages - 1) + 10);
+}
+
+struct TRangeCase {
+  const char* Name;
+  int DocumentCount;
+  int PageMin, PageMax;
+  int Pages;
+  std::vector<TPlaced> Expected;
+  int SheetCount;
+  int FirstLine, LastLine;  // the body lines drawn
+};
+
+const TRangeCase kRangeCases[] = {
+    {"Range1To999", 1, 1, 999, 3, {{1, 0, 0, false}, {2, 0, 0, true}, {3, 0, 1, false}}, 1, 1, 160},
+    {"Range3To999", 1, 3, 999, 4, {{3, 0, 0, false}, {4, 0, 0, true}}, 0, 151, 235},
+    {"Range1To1StopsAfterTheSheet", 1, 1, 1, 5, {{1, 0, 0, false}, {2, 0, 0, true}}, 0, 1, 150},
+    {"Range2To3", 1, 2, 3, 5, {{2, 0, 0, false}, {3, 0, 0, true}}, 0, 76, 225},
+    {"BoundsSwappedLastOnALeftHalf",
+     1,
+     5,
+     3,
+     6,
+     {{3, 0, 0, false}, {4, 0, 0, true}, {5, 0, 1, false}, {6, 0, 1, true}},
+     1,
+     151,
+     385},
+    {"MultiDocumentIgnoresTheRange",
+     2,
+     4,
+     999,
+     3,
+     {{1, 0, 0, false}, {2, 0, 0, true}, {3, 0, 1, false}},
+     1,
+     1,
+     160},
+};
+
+class RangeTest : public PagingTest, public ::testing::WithParamInterface<TRangeCase> {};
+
+TEST_P(RangeTest, PrintsThePagesOfTheRangeOnTheirHalves) {
+  const TRangeCase& c = GetParam();
+  PrintOptions().SetPageMin(c.PageMin);
+  PrintOptions().SetPageMax(c.PageMax);
+  BeginJob(c.DocumentCount);
+  Engine.PrintDocument("doc.txt", Document(c.Pages));
+  EXPECT_EQ(Placed(), c.Expected);
+  EXPECT_EQ(Engine.PageState.SheetCount, c.SheetCount);
+  EXPECT_EQ(Recorder().Of(TCallKind::StartPage).size(), c.SheetCount + 1u);
+  const std::vector<std::string> lines = BodyLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), "L" + std::to_string(c.FirstLine));
+  EXPECT_EQ(lines.back(), "L" + std::to_string(c.LastLine));
+  EXPECT_EQ(lines.size(), c.LastLine - c.FirstLine + 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RangeTest, ::testing::ValuesIn(kRangeCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(PagingTest, PackedDocumentStartsOnTheNextFreeHalf) {
+  BeginJob(2);
+  Engine.PrintDocument("a.txt", Document(3));
+  Engine.PrintDocument("b.txt", Document(1));
+  EXPECT_EQ(Placed(), (std::vector<TPlaced>{
+                          {1, 0, 0, false}, {2, 0, 0, true}, {3, 0, 1, false}, {1, 0, 1, true}}));
+  EXPECT_EQ(Engine.PageState.SheetCount, 1);
+  // The second document's title is centred on the right half: 3570 + 1640 - 5 * 38 / 2.
+  const std::vector<TRecordedCall> texts = TextOuts();
+  const auto title = std::find_if(texts.begin(), texts.end(),
+                                  [](const TRecordedCall& c) { return c.Text == "b.txt"; });
+  ASSERT_NE(title, texts.end());
+  EXPECT_EQ(title->X, 5115);
+}
+
+TEST_F(PagingTest, JobAfterAJobEndingOnARightHalfStartsOnTheLeft) {
+  BeginJob(2);
+  Engine.PrintDocument("a.txt", Document(2));
+  KwPrinter->EndDoc();
+  BeginJob(2);
+  Engine.PrintDocument("b.txt", Document(1));
+  EXPECT_EQ(Placed(), (std::vector<TPlaced>{{1, 0, 0, false}, {2, 0, 0, true}, {1, 1, 0, false}}));
+  EXPECT_EQ(Engine.PageState.SheetCount, 0);
+}
+
+TEST_F(PagingTest, GutterWidthFollowsTheLinesNumberedAtThePageStart) {
+  PrintOptions().PrintLineNumber = true;
+  const struct {
+    int LineNumber;
+    int Digits;
+  } cases[] = {{0, 3}, {899, 3}, {900, 4}, {950, 4}, {9899, 4}, {9900, 5}};
+  BeginJob(2);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.LineNumber);
+    Engine.PageState.OnRightHalf = true;  // each advance starts a left half
+    Engine.PageState.LineNumber = c.LineNumber;
+    ASSERT_TRUE(Engine.AdvancePage());
+    const TPageState& s = Engine.PageState;
+    EXPECT_EQ(s.GutterDigitsWidth, c.Digits * 30);
+    EXPECT_EQ(s.GutterGap, 60);
+    EXPECT_EQ(s.NumberRight, 200 + c.Digits * 30 - 25);
+    EXPECT_EQ(s.LineX, s.NumberRight + 60);
+    EXPECT_EQ(s.LineY, 248);
+    EXPECT_EQ(Engine.AvailableWidth(), 3180 - c.Digits * 30 - 60);
+  }
+}
+
+TEST_F(PagingTest, TextStartsAtTheInsetOfEitherHalfWithoutLineNumbers) {
+  BeginJob(2);
+  ASSERT_TRUE(Engine.AdvancePage());
+  EXPECT_EQ(Engine.PageState.LineX, 200);
+  ASSERT_TRUE(Engine.AdvancePage());
+  EXPECT_EQ(Engine.PageState.LineX, 3620);
+  EXPECT_EQ(Engine.PageState.LineY, 248);
+  EXPECT_EQ(Engine.AvailableWidth(), 3180);
+}
+
+struct TRect {
+  int X1, Y1, X2, Y2;
+  bool operator==(const TRect&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const TRect& r) {
+  return out << "(" << r.X1 << "," << r.Y1 << ")-(" << r.X2 << "," << r.Y2 << ")";
+}
+
+struct TFrameCase {
+  const char* Name;
+  bool Frame, Header;
+  std::vector<TRect> Rects;
+};
+
+const TFrameCase kFrameCases[] = {
+    {"FrameAndHeader", true, true, {{150, 120, 3430, 218}, {150, 218, 3430, 4680}}},
+    {"FrameOnly", true, false, {{150, 120, 3430, 4680}}},
+    {"HeaderOnly", false, true, {}},
+    {"Neither", false, false, {}},
+};
+
+class FrameTest : public PagingTest, public ::testing::WithParamInterface<TFrameCase> {};
+
+TEST_P(FrameTest, DrawsFramesAndHeaderAsAsked) {
+  const TFrameCase& c = GetParam();
+  PrintOptions().PrintHeader = c.Header;
+  PrintOptions().PrintFrameLine = c.Frame;
+  BeginJob();
+  KwPrinter->Canvas().Pen.Width = 1;
+  Engine.PageState.DocumentTitle = "docs/Name.txt";
+  Engine.PageState.DateTimeText = "2024/03/09 23:59";
+  Engine.PageState.PageNumber = 12;
+  Engine.DrawFrameAndHeader();
+
+  std::vector<TRect> rects;
+  for (const TRecordedCall& call : Recorder().Of(TCallKind::Rectangle)) {
+    rects.push_back({call.X, call.Y, call.X2, call.Y2});
+    EXPECT_EQ(call.PenWidth, 4);
+  }
+  EXPECT_EQ(rects, c.Rects);
+  EXPECT_EQ(KwPrinter->Canvas().Pen.Width, 4);
+  EXPECT_EQ(TextOuts().size(), c.Header ? 3u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FrameTest, ::testing::ValuesIn(kFrameCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(PagingTest, HeaderTextsSitAtTheirPlacesInTheirFonts) {
+  BeginJob();
+  Engine.PageState.DocumentTitle = "docs/Name.txt";
+  Engine.PageState.DateTimeText = "2024/03/09 23:59";
+  Engine.PageState.PageNumber = 12;
+  // Left half from 150, right half from 3570; both 3280 wide. Characters are 38 wide at 9 points
+  // and 34 at 8 points.
+  for (const bool right : {false, true}) {
+    SCOPED_TRACE(right ? "right" : "left");
+    Recorder().Calls.clear();
+    Engine.PageState.OnRightHalf = right;
+    Engine.DrawFrameAndHeader();
+    const int shift = right ? 3420 : 0;
+    const std::vector<TRecordedCall> texts = TextOuts();
+    ASSERT_EQ(texts.size(), 3u);
+    // The title without its folder, centred: 150 + 1640 - 304 / 2.
+    EXPECT_EQ(texts[0].Text, "Name.txt");
+    EXPECT_EQ(texts[0].X, 1638 + shift);
+    EXPECT_EQ(texts[0].Font.Size, 9);
+    // The page number ends 50 before the page's right edge at 3430: 3430 - 50 - 204.
+    EXPECT_EQ(texts[1].Text, "Page12");
+    EXPECT_EQ(texts[1].X, 3176 + shift);
+    EXPECT_EQ(texts[1].Font.Size, 8);
+    EXPECT_EQ(texts[2].Text, "2024/03/09 23:59");
+    EXPECT_EQ(texts[2].X, 200 + shift);
+    EXPECT_EQ(texts[2].Font.Size, 8);
+    for (const TRecordedCall& t : texts) {
+      EXPECT_EQ(t.Y, kHeaderY);
+      EXPECT_EQ(t.Font.Style & fsBold, fsBold);
+    }
+    EXPECT_EQ(KwPrinter->Canvas().Font.Size, 7);
+    EXPECT_EQ(KwPrinter->Canvas().Font.Style & fsBold, 0);
+  }
+}
+
+}  // namespace
