@@ -116,9 +116,11 @@ std::string DecodeFileText(std::string bytes, std::uint8_t convert) {
   } else if (IsMultiByteUtf8(view)) {
     text = Utf8ToSjis(view);
   } else {
+    // Blanked before the detection, which takes 0x00 for binary.
     BlankZeroBytes(bytes);
-    return ConvertCode(std::move(bytes), jcSjis);
+    text = ConvertCode(std::move(bytes), jcSjis);
   }
+  // Conversions can make 0x00 of other bytes: in JIS, a double-byte pair of high bytes wraps.
   BlankZeroBytes(text);
   return text;
 }

@@ -100,6 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
         // JIS escapes are gone after conversion; unconverted, they count.
         TReadCase{"JisConvertedBeforeCheck", kJis, 1, "\x93\xFA\x96\x7B", true},
         TReadCase{"JisUnconverted", kJis, 0, kJis, false},
+        // 0x80 0x82 in double-byte mode converts to 0xF0 0x00; the text never holds 0x00.
+        TReadCase{"ConversionMakesNoZeroByte", "\x1b$B\x80\x82", 1, "\xF0 ", true},
         TReadCase{"EucConverted", "\xC6\xFC\xCB\xDC\r\n", 1, "\x93\xFA\x96\x7B\r\n", true},
         TReadCase{"EucUnconverted", "\xC6\xFC\xCB\xDC\r\n", 0, "\xC6\xFC\xCB\xDC\r\n", true},
         // 80 three-byte characters become 160 bytes, so the control bytes that followed them at
