@@ -18,29 +18,23 @@ constexpr bool IsSjisOnlyLead(unsigned char c) {
   return (c >= 0x81 && c <= 0x8D) || (c >= 0x8F && c <= 0x9F);
 }
 
-// Writes the converted characters through a raw pointer into a buffer of the input's size: both
-// conversions never grow the text, so no capacity check is needed per byte.
-class TOutput {
- public:
-  explicit TOutput(size_t capacity) {
-    Text.resize(capacity);
-    Next = Text.data();
-  }
-  void Put(unsigned char c) { *Next++ = static_cast<char>(c); }
-  void PutJisChar(unsigned char j1, unsigned char j2) {
-    const auto sjis = JisCharToSjis(j1, j2);
-    Put(sjis[0]);
-    Put(sjis[1]);
-  }
-  std::string Finish() {
-    Text.resize(Next - Text.data());
-    return std::move(Text);
-  }
+// Both conversions write through a raw pointer into a string of the input's size, which they
+// never exceed, and trim it at the end. The pointer is a local so that it stays in a register.
+unsigned char* OutputBuffer(std::string& out, size_t capacity) {
+  out.resize(capacity);
+  return reinterpret_cast<unsigned char*>(out.data());
+}
 
- private:
-  std::string Text;
-  char* Next;
-};
+void TrimOutput(std::string& out, const unsigned char* end) {
+  out.resize(end - reinterpret_cast<const unsigned char*>(out.data()));
+}
+
+unsigned char* PutJisChar(unsigned char* o, unsigned char j1, unsigned char j2) {
+  const auto sjis = JisCharToSjis(j1, j2);
+  o[0] = sjis[0];
+  o[1] = sjis[1];
+  return o + 2;
+}
 
 }  // namespace
 
@@ -132,7 +126,8 @@ std::string ConvertCode(std::string text, TJCode target) {
 std::string JisToSjis(std::string_view text) {
   const auto* t = reinterpret_cast<const unsigned char*>(text.data());
   const size_t length = text.size();
-  TOutput out(length);
+  std::string out;
+  unsigned char* o = OutputBuffer(out, length);
   bool doubleByte = false;
   size_t i = 0;
   while (i < length) {
@@ -149,39 +144,42 @@ std::string JisToSjis(std::string_view text) {
       c = t[i];
     }
     if (!doubleByte) {
-      out.Put(c);
+      *o++ = c;
       i += 1;
     } else if (i + 1 < length) {
-      out.PutJisChar(c, t[i + 1]);
+      o = PutJisChar(o, c, t[i + 1]);
       i += 2;
     } else {
       break;  // half a character at the end
     }
   }
-  return out.Finish();
+  TrimOutput(out, o);
+  return out;
 }
 
 std::string EucToSjis(std::string_view text) {
   const auto* t = reinterpret_cast<const unsigned char*>(text.data());
   const size_t length = text.size();
-  TOutput out(length);
+  std::string out;
+  unsigned char* o = OutputBuffer(out, length);
   size_t i = 0;
   while (i < length) {
     const unsigned char c = t[i];
     if (c <= 0x80 || c == 0xFF) {
-      out.Put(c);
+      *o++ = c;
       i += 1;
     } else if (i + 1 >= length) {
       break;  // a first byte or single shift with nothing after it
     } else if (c == 0x8E) {
       // Half-width katakana: the same byte in Shift_JIS.
-      out.Put(t[i + 1]);
+      *o++ = t[i + 1];
       i += 2;
     } else {
       // 0x8F (single shift 3) pairs like any other first byte.
-      out.PutJisChar(c & 0x7F, t[i + 1] & 0x7F);
+      o = PutJisChar(o, c & 0x7F, t[i + 1] & 0x7F);
       i += 2;
     }
   }
-  return out.Finish();
+  TrimOutput(out, o);
+  return out;
 }
