@@ -47,6 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The byte after ESC is consumed with it, so the second ESC starts nothing.
         TDetectCase{"EscapeAfterEscape", "\x1b\x1b$Bxy", jcAscii},
         TDetectCase{"EucKanji", "\xC6\xFC\xCB\xDC", jcEuc},
+        TDetectCase{"EucTrailOutsideSjis", "\xDF\xFE ", jcEuc},
         TDetectCase{"EucThirdPlane", "\xF0\xA1", jcEuc},
         TDetectCase{"SjisKanji", "\x93\xFA\x96\x7B", jcSjis},
         TDetectCase{"SjisAfterKanaByte",
