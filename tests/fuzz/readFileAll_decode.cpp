@@ -1,0 +1,28 @@
+// The reader's decoding of file bytes, Unicode included, and the Unicode conversions beneath it.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/Encoding.h"
+#include "tests/fuzz/FuzzCheck.h"
+#include "textinput/readFileAll.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  // On the fuzzer's own buffer, so that a read past its end is caught.
+  IsValidUtf8(bytes);
+  FUZZ_CHECK(Utf8ToSjis(bytes).size() <= size);
+  for (const bool bigEndian : {false, true}) {
+    // A cut-off final unit becomes a two-byte geta mark.
+    FUZZ_CHECK(Utf16ToSjis(bytes, bigEndian).size() <= size + size % 2);
+  }
+
+  for (const std::uint8_t convert : {0, 1}) {
+    const std::string text = DecodeFileText(std::string(bytes), convert);
+    FUZZ_CHECK(text.size() <= size);
+    FUZZ_CHECK(text.find('\0') == std::string::npos);
+    LooksLikeText(text);
+  }
+  return 0;
+}

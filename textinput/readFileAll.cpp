@@ -1,0 +1,152 @@
+#include "textinput/readFileAll.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <string_view>
+
+#include "platform/Dialogs.h"
+#include "platform/Encoding.h"
+#include "textinput/jconvert.h"
+
+namespace {
+
+// Only this many bytes at the start of the text are checked for control bytes.
+constexpr size_t kTextCheckLength = 200;
+
+// Closes the descriptor on every path out; Close() reports a failed close on the normal one.
+class TFileHandle {
+ public:
+  explicit TFileHandle(int fd) : Fd(fd) {}
+  ~TFileHandle() {
+    if (Fd >= 0) ::close(Fd);
+  }
+  TFileHandle(const TFileHandle&) = delete;
+  TFileHandle& operator=(const TFileHandle&) = delete;
+  int Get() const { return Fd; }
+  bool Close() {
+    const int fd = Fd;
+    Fd = -1;
+    return ::close(fd) == 0;
+  }
+
+ private:
+  int Fd;
+};
+
+[[noreturn]] void RaiseInOutError(const std::string& path, int error = errno) {
+  throw EInOutError(path + ": " + std::strerror(error));
+}
+
+// Opens read-only; on Linux other processes' handles never block this. A directory opens on
+// Linux but is not a file to read, so it fails here like any other open failure.
+int OpenForReading(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st;
+  int error = 0;
+  if (::fstat(fd, &st) != 0) {
+    error = errno;
+  } else if (S_ISDIR(st.st_mode)) {
+    error = EISDIR;
+  }
+  if (error == 0) return fd;
+  ::close(fd);
+  errno = error;
+  return -1;
+}
+
+// The whole file, read straight into the string that becomes the text.
+std::string ReadAll(TFileHandle& file, const std::string& path) {
+  struct stat st;
+  if (::fstat(file.Get(), &st) != 0) RaiseInOutError(path);
+  std::string bytes(static_cast<size_t>(st.st_size), '\0');
+  size_t done = 0;
+  // read() may return less than asked (large files, a file shrinking meanwhile): go on until the
+  // size taken at the start is reached or the file ends.
+  while (done < bytes.size()) {
+    const ssize_t n = ::read(file.Get(), bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      RaiseInOutError(path);
+    }
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  bytes.resize(done);
+  if (!file.Close()) RaiseInOutError(path);
+  return bytes;
+}
+
+bool StartsWith(const std::string& text, std::string_view prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// Valid UTF-8 throughout with at least one multi-byte sequence. Pure ASCII stays on the
+// Japanese path, where it comes back unchanged anyway.
+bool IsMultiByteUtf8(std::string_view text) {
+  const auto high = std::find_if(text.begin(), text.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+  return high != text.end() && IsValidUtf8(text.substr(high - text.begin()));
+}
+
+void BlankZeroBytes(std::string& text) {
+  std::replace(text.begin(), text.end(), '\0', ' ');
+}
+
+}  // namespace
+
+std::string DecodeFileText(std::string bytes, std::uint8_t convert) {
+  if (convert != 1) {
+    BlankZeroBytes(bytes);
+    return bytes;
+  }
+  // Unicode first, before the blanking: UTF-16 is full of 0x00 bytes.
+  std::string text;
+  const std::string_view view(bytes);
+  if (StartsWith(bytes, "\xFF\xFE") || StartsWith(bytes, "\xFE\xFF")) {
+    text = Utf16ToSjis(view.substr(2), bytes[0] == '\xFE');
+  } else if (StartsWith(bytes, "\xEF\xBB\xBF")) {
+    text = Utf8ToSjis(view.substr(3));
+  } else if (IsMultiByteUtf8(view)) {
+    text = Utf8ToSjis(view);
+  } else {
+    // Blanked before the detection, which takes 0x00 for binary.
+    BlankZeroBytes(bytes);
+    text = ConvertCode(std::move(bytes), jcSjis);
+  }
+  // Conversions can make 0x00 of other bytes: in JIS, a double-byte pair of high bytes wraps.
+  BlankZeroBytes(text);
+  return text;
+}
+
+bool LooksLikeText(const std::string& text) {
+  const size_t m = std::min(kTextCheckLength, text.size());
+  const auto count = std::count_if(text.begin(), text.begin() + m, [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b <= 0x08 || (b >= 0x10 && b <= 0x1F);
+  });
+  return static_cast<size_t>(count) <= m / 10;
+}
+
+void ReadFileAll(const std::string& path, std::uint8_t convert, std::string& text) {
+  const int fd = OpenForReading(path);
+  if (fd < 0) {
+    const int error = errno;
+    MessageDlg("ファイルをオープンできません\r\n" + path, TMsgDlgType::mtError, mbOK);
+    RaiseInOutError(path, error);
+  }
+  TFileHandle file(fd);
+  try {
+    text = DecodeFileText(ReadAll(file, path), convert);
+  } catch (const std::bad_alloc&) {
+    MessageDlg("メモリーを確保できません", TMsgDlgType::mtError, mbOK);
+    throw EOutOfMemory("メモリーを確保できません");
+  }
+  if (!LooksLikeText(text)) throw ENotTextFileError();
+}

@@ -1,0 +1,28 @@
+// Loads a whole text file as one Shift_JIS byte string and judges whether it is text at all.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/SysUtils.h"
+
+// The content does not look like text; the reader's output still holds the complete text.
+class ENotTextFileError : public Exception {
+ public:
+  ENotTextFileError() : Exception("it is binary file") {}
+};
+
+// Reads the file at `path` (raw bytes, as the operating system names it) into `text`. With
+// `convert` = 1, JIS, EUC-JP, UTF-8 and UTF-16 text becomes Shift_JIS. 0x00 bytes arrive as
+// blanks.
+// Failures: the file cannot be opened: error dialog, EInOutError, `text` untouched. Memory runs
+// out: error dialog, EOutOfMemory. Size or read fails: EInOutError. Too many control bytes at the
+// start: ENotTextFileError, with the complete text in `text`.
+void ReadFileAll(const std::string& path, std::uint8_t convert, std::string& text);
+
+// The in-memory half of ReadFileAll: `bytes` as read from a file becomes the text it delivers
+// (Unicode or Japanese encodings converted when `convert` is 1, 0x00 bytes blanked).
+std::string DecodeFileText(std::string bytes, std::uint8_t convert);
+
+// True when the first 200 bytes of `text` hold few enough control bytes to be text.
+bool LooksLikeText(const std::string& text);
