@@ -13,10 +13,9 @@ bool IsSet(const char* name) {
   return value && *value;
 }
 
-// Runs before QApplication's constructor, which loads the platform. A platform the user chose
-// stays; only the lack of a display decides for offscreen.
+// Runs before QApplication's constructor, which loads the platform.
 int& SelectPlatform(int& argc) {
-  if (!HasDisplay() && !IsSet("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  SelectQtPlatform();
   return argc;
 }
 
@@ -24,6 +23,10 @@ int& SelectPlatform(int& argc) {
 
 bool HasDisplay() {
   return IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY");
+}
+
+void SelectQtPlatform() {
+  if (!HasDisplay() && !IsSet("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
 }
 
 TWidgetsApplication::TWidgetsApplication(int& argc, char** argv)

@@ -9,6 +9,11 @@
 // True when DISPLAY or WAYLAND_DISPLAY names a display.
 bool HasDisplay();
 
+// Without a display, and unless QT_QPA_PLATFORM names a platform, makes Qt use its offscreen
+// platform. Takes effect for an application object created afterwards; TWidgetsApplication calls
+// it.
+void SelectQtPlatform();
+
 class TWidgetsApplication : public QApplication {
  public:
   TWidgetsApplication(int& argc, char** argv);
