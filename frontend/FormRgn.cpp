@@ -74,6 +74,7 @@ void TFormRgn::paintEvent(QPaintEvent*) {
     std::get<QIcon>(FPicture).paint(&painter, rect());
 }
 
+// Also the second press of a double click, which arrives as the double click alone.
 void TFormRgn::mousePressEvent(QMouseEvent* event) {
   if (!OnMouseDown) return;
   const QPoint at = event->position().toPoint();
@@ -91,9 +92,6 @@ void TFormRgn::mousePressEvent(QMouseEvent* event) {
       break;
   }
 }
-
-// The second press of a double click has come as a press already.
-void TFormRgn::mouseDoubleClickEvent(QMouseEvent*) {}
 
 void TFormRgn::contextMenuEvent(QContextMenuEvent* event) {
   if (PopupMenu) PopupMenu->popup(event->globalPos());

@@ -23,7 +23,7 @@
 
 namespace {
 
-const auto* const kEnvironment = testing::AddGlobalTestEnvironment(new TWidgetsTestEnvironment);
+const bool kEnvironment = UseWidgetsTestEnvironment();
 
 // Sets or unsets environment variables for one test and puts them back afterwards.
 class TEnvironmentVariables {

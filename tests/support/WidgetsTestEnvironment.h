@@ -1,5 +1,5 @@
-// For tests of windowed code: the program's application object around all tests of an executable
-// (register it with testing::AddGlobalTestEnvironment), and bounded waits that keep events running.
+// For tests of windowed code: the program's application object around all tests of an executable,
+// and bounded waits that keep events running.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -26,6 +26,13 @@ class TWidgetsTestEnvironment : public testing::Environment {
  private:
   std::unique_ptr<TWidgetsApplication> App;
 };
+
+// Registers TWidgetsTestEnvironment once per executable, however many test files ask.
+inline bool UseWidgetsTestEnvironment() {
+  static const bool registered =
+      testing::AddGlobalTestEnvironment(new TWidgetsTestEnvironment) != nullptr;
+  return registered;
+}
 
 // Runs events until `done` holds or `timeoutMs` has passed; returns whether it holds.
 inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
