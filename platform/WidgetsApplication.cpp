@@ -1,0 +1,73 @@
+#include "platform/WidgetsApplication.h"
+
+#include <cstdlib>
+#include <exception>
+
+#include "platform/Forms.h"
+#include "platform/WidgetsDialogs.h"
+
+namespace {
+
+bool IsSet(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value;
+}
+
+// Runs before QApplication's constructor, which loads the platform.
+int& SelectPlatform(int& argc) {
+  SelectQtPlatform();
+  return argc;
+}
+
+}  // namespace
+
+bool HasDisplay() {
+  return IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY");
+}
+
+void SelectQtPlatform() {
+  if (!HasDisplay() && !IsSet("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+}
+
+TWidgetsApplication::TWidgetsApplication(int& argc, char** argv)
+    : QApplication(SelectPlatform(argc), argv) {
+  if (Headless()) {
+    SetMessageDlgHandler({});
+    SetErrorBoxHandler({});
+  } else {
+    SetMessageDlgHandler(WindowedMessageDlg);
+    SetErrorBoxHandler(WindowedErrorBox);
+  }
+  Application().OnProcessMessages = [] { QCoreApplication::processEvents(); };
+  // Posted, so that a request made before the loop runs ends the loop as soon as it starts.
+  Application().OnTerminate = [this] {
+    QMetaObject::invokeMethod(
+        this, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+  };
+}
+
+TWidgetsApplication::~TWidgetsApplication() {
+  Application().OnProcessMessages = nullptr;
+  Application().OnTerminate = nullptr;
+  SetMessageDlgHandler({});
+  SetErrorBoxHandler({});
+}
+
+bool TWidgetsApplication::Headless() const {
+  return platformName() == "offscreen" || platformName() == "minimal";
+}
+
+bool TWidgetsApplication::notify(QObject* receiver, QEvent* event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (const std::exception& e) {
+    ShowException(e);
+  }
+  return false;
+}
+
+int TWidgetsApplication::Run() {
+  // A pump that ran after the request may have taken its quit already.
+  if (Application().Terminated()) return 0;
+  return exec();
+}

@@ -1,0 +1,29 @@
+// The application object of the windowed program. It runs Qt on the offscreen platform when there
+// is no display, connects the platform layer's message dialogs, message pump and end request to
+// Qt, and shows every exception that an event handler lets escape in the error box; the program
+// then goes on.
+#pragma once
+
+#include <QApplication>
+
+// True when DISPLAY or WAYLAND_DISPLAY names a display.
+bool HasDisplay();
+
+// Without a display, and unless QT_QPA_PLATFORM names a platform, makes Qt use its offscreen
+// platform. Takes effect for an application object created afterwards; TWidgetsApplication calls
+// it.
+void SelectQtPlatform();
+
+class TWidgetsApplication : public QApplication {
+ public:
+  TWidgetsApplication(int& argc, char** argv);
+  ~TWidgetsApplication() override;
+
+  // True on a platform without a screen a person looks at: dialogs then write to standard error.
+  bool Headless() const;
+
+  bool notify(QObject* receiver, QEvent* event) override;
+
+  // Runs the message loop until the end request; returns at once when it came before.
+  int Run();
+};

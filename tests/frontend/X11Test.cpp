@@ -1,0 +1,296 @@
+// The shaped window, the notification-area icon and the windowed dialogs on a real X server: a
+// private Xvfb on a free display, started for each test process and stopped with it.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QScreen>
+#include <QStyleHints>
+#include <QWindow>
+#include <QtTest/QTest>
+#include <string>
+
+#include "frontend/FormRgn.h"
+#include "frontend/TrayIcon.h"
+#include "platform/WidgetsDialogs.h"
+#include "tests/support/WidgetsTestEnvironment.h"
+
+static void LoadPictures() {
+  Q_INIT_RESOURCE(frontend);
+}
+
+namespace {
+
+// Xvfb on the first free display, then the application on it.
+class TXvfbEnvironment : public TWidgetsTestEnvironment {
+ public:
+  void SetUp() override {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    Server = fork();
+    ASSERT_GE(Server, 0);
+    if (Server == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives the test
+      close(ready[0]);
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      dup2(null, 2);
+      const std::string fd = std::to_string(ready[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten",
+             "tcp", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(ready[1]);
+    std::string number;
+    pollfd wait{ready[0], POLLIN, 0};
+    char c;
+    while (poll(&wait, 1, 20000) == 1 && read(ready[0], &c, 1) == 1 && c != '\n') number += c;
+    close(ready[0]);
+    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    // No session bus: the status icon uses the X11 tray protocol, as with the tray host below.
+    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quillmoor-test-bus", 1);
+    TWidgetsTestEnvironment::SetUp();
+  }
+
+  void TearDown() override {
+    TWidgetsTestEnvironment::TearDown();
+    if (Server <= 0) return;
+    kill(Server, SIGTERM);
+    for (int i = 0; i < 50 && waitpid(Server, nullptr, WNOHANG) == 0; ++i) usleep(100000);
+    kill(Server, SIGKILL);
+    waitpid(Server, nullptr, WNOHANG);
+  }
+
+ private:
+  pid_t Server = -1;
+};
+
+const auto* const kEnvironment = testing::AddGlobalTestEnvironment(new TXvfbEnvironment);
+
+// Runs a helper program with a bounded wait; true when it ended with 0.
+bool Run(const QString& program, const QStringList& arguments) {
+  QProcess process;
+  process.start(program, arguments);
+  const bool ok = process.waitForFinished(20000) && process.exitStatus() == QProcess::NormalExit &&
+                  process.exitCode() == 0;
+  if (!ok) process.kill();
+  return ok;
+}
+
+// The whole screen as a person sees it, kept in the build tree as `name`.png.
+QImage Screenshot(const QString& name) {
+  PumpEvents(300);
+  QDir().mkpath(QUILLMOOR_SCREENSHOT_DIR);
+  const QString path = QString(QUILLMOOR_SCREENSHOT_DIR) + "/" + name + ".png";
+  EXPECT_TRUE(Run("import", {"-window", "root", path}));
+  return QImage(path).convertToFormat(QImage::Format_RGB32);
+}
+
+// Moves the pointer to `at` on the screen and clicks `button` (1 left, 3 right) `count` times.
+void Click(QPoint at, int button, int count = 1) {
+  ASSERT_TRUE(Run("xdotool",
+                  {"mousemove", QString::number(at.x()), QString::number(at.y()), "click",
+                   "--repeat", QString::number(count), "--delay", "60", QString::number(button)}));
+}
+
+// The desktop below: a plain colour, counting the presses that reach it.
+class TBackdrop : public QWidget {
+ public:
+  TBackdrop() : QWidget(nullptr, Qt::FramelessWindowHint) {
+    setAutoFillBackground(true);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, Colour);
+    setPalette(colours);
+    setGeometry(0, 0, 300, 300);
+  }
+  static constexpr QRgb Colour = qRgb(51, 102, 170);
+  int Presses = 0;
+
+ protected:
+  void mousePressEvent(QMouseEvent*) override { ++Presses; }
+};
+
+class ShapedWindowTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    Backdrop.show();
+    Form.move(Place);
+    Rgn.TransparentColor = clLime;
+    Rgn.OnMouseDown = [this](QObject*, TMouseButton button, TShiftState, int x, int y) {
+      if (button == TMouseButton::mbLeft) Presses.push_back(QPoint(x, y));
+    };
+  }
+
+  void Show(const QImage& picture) {
+    Rgn.SetPicture(picture);
+    Form.resize(Rgn.size());
+    Rgn.ApplyRegion();
+    Form.show();
+    Form.raise();
+    ASSERT_TRUE(WaitUntil([&] { return Form.windowHandle()->isExposed(); }));
+  }
+
+  const QPoint Place{50, 60};
+  TBackdrop Backdrop;
+  QWidget Form{nullptr, Qt::FramelessWindowHint};
+  TFormRgn Rgn{Form};
+  std::vector<QPoint> Presses;
+};
+
+TEST_F(ShapedWindowTest, OnlyThePrinterIsLeftOnTheDesktop) {
+  LoadPictures();
+  const QImage picture = QImage(":/printer32.png").convertToFormat(QImage::Format_RGB32);
+  Show(picture);
+  const QImage screen = Screenshot("shaped_printer");
+  ASSERT_FALSE(screen.isNull());
+  int wrong = 0;
+  QPoint inside, outside(-1, -1);
+  for (int y = 0; y < picture.height(); ++y) {
+    for (int x = 0; x < picture.width(); ++x) {
+      const bool green = ColorOfPixel(picture.pixel(x, y)) == clLime;
+      const QRgb expected = green ? TBackdrop::Colour : picture.pixel(x, y);
+      if (screen.pixel(Place + QPoint(x, y)) != expected) ++wrong;
+      if (green && outside.x() < 0) outside = QPoint(x, y);
+      if (!green && x == 16 && inside.isNull()) inside = QPoint(x, y);
+    }
+  }
+  EXPECT_EQ(wrong, 0) << "pixels differing from the picture on green-cut desktop";
+
+  // A click on a green pixel reaches the window below; one on the printer reaches the picture.
+  Click(Place + outside, 1);
+  EXPECT_TRUE(WaitUntil([&] { return Backdrop.Presses == 1; }));
+  EXPECT_TRUE(Presses.empty());
+  Click(Place + inside, 1);
+  EXPECT_TRUE(WaitUntil([&] { return !Presses.empty(); }));
+  EXPECT_EQ(Presses, std::vector<QPoint>{inside});
+  EXPECT_EQ(Backdrop.Presses, 1);
+}
+
+TEST_F(ShapedWindowTest, AllGreenPictureLeavesNothing) {
+  QImage green(32, 32, QImage::Format_RGB32);
+  green.fill(qRgb(0, 255, 0));
+  Show(green);
+  const QImage screen = Screenshot("all_green");
+  int wrong = 0;
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) wrong += screen.pixel(Place + QPoint(x, y)) != TBackdrop::Colour;
+  EXPECT_EQ(wrong, 0);
+  Click(Place + QPoint(16, 16), 1);
+  EXPECT_TRUE(WaitUntil([&] { return Backdrop.Presses == 1; }));
+  EXPECT_TRUE(Presses.empty());
+}
+
+// The bounding box of the pixels of colour `colour` on the screen, empty when there are none.
+QRect FindColour(const QImage& screen, QRgb colour) {
+  QRect found;
+  for (int y = 0; y < screen.height(); ++y)
+    for (int x = 0; x < screen.width(); ++x)
+      if (screen.pixel(x, y) == colour) found |= QRect(x, y, 1, 1);
+  return found;
+}
+
+TEST(TrayIconX11Test, IconInTheTrayHostAnswersTheMouse) {
+  ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+  QProcess host;
+  host.start("trayer",
+             {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24"});
+  ASSERT_TRUE(host.waitForStarted(10000));
+  ASSERT_TRUE(WaitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000));
+
+  QWidget form;
+  QMenu menu;
+  menu.addAction("終了");
+  TTrayIcon icon(&form);
+  const QRgb colour = qRgb(200, 40, 160);
+  QPixmap pixmap(16, 16);
+  pixmap.fill(QColor(colour));
+  const QIcon picture(pixmap);
+  icon.SetIcon(&picture);
+  icon.SetTipHelp("Quillmoor");
+  icon.RBPopupMenu = &menu;
+  int clicks = 0;
+  int doubleClicks = 0;
+  icon.OnClick = [&](QObject*) { ++clicks; };
+  icon.OnDblClick = [&](QObject*) { ++doubleClicks; };
+  icon.SetVisible(true);
+
+  QRect shown;
+  ASSERT_TRUE(WaitUntil(
+      [&] { return !(shown = FindColour(Screenshot("tray_icon"), colour)).isEmpty(); }, 15000));
+  EXPECT_LE(shown.width(), 24);
+
+  Click(shown.center(), 3);
+  EXPECT_TRUE(WaitUntil([&] { return menu.isVisible(); }));
+  menu.close();
+
+  Click(shown.center(), 1);
+  EXPECT_TRUE(WaitUntil([&] { return clicks == 1; }));
+  PumpEvents(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 200);
+  Click(shown.center(), 1, 2);
+  EXPECT_TRUE(WaitUntil([&] { return doubleClicks == 1; }));
+  PumpEvents(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 200);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(doubleClicks, 1);
+
+  icon.SetVisible(false);
+  host.kill();
+  host.waitForFinished(5000);
+}
+
+TEST(TrayIconX11Test, WithoutTrayHostTheIconIsRefused) {
+  ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+  TTrayIcon icon(nullptr);
+  QPixmap pixmap(16, 16);
+  pixmap.fill(Qt::red);
+  const QIcon picture(pixmap);
+  icon.SetIcon(&picture);
+  try {
+    icon.SetVisible(true);
+    FAIL() << "no exception";
+  } catch (const EOutOfMemory& e) {
+    EXPECT_EQ(e.Message, "タスクトレイにアイコンを登録できません。");
+  }
+}
+
+// On a display the dialogs are windows a person answers.
+TEST(DialogsX11Test, MessageDialogAndErrorBoxAreWindows) {
+  QTimer::singleShot(100, [] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->windowTitle().toStdString(), "確認");
+    Screenshot("message_dialog");
+    QTest::keyClick(box, Qt::Key_Escape);
+  });
+  EXPECT_EQ(MessageDlg("印刷しますか?", TMsgDlgType::mtConfirmation, mbYesNo), mrNo);
+
+  bool answered = false;
+  QTimer::singleShot(0, [] { throw EInOutError("ファイルを読めません"); });
+  QTimer::singleShot(100, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->windowTitle().toStdString(), "Quillmoor");
+    EXPECT_EQ(box->text().toStdString(), "ファイルを読めません.");
+    Screenshot("error_box");
+    QTest::keyClick(box, Qt::Key_Return);
+    answered = true;
+  });
+  // The program goes on after the box.
+  EXPECT_TRUE(WaitUntil([&] { return answered; }));
+  bool later = false;
+  QTimer::singleShot(0, [&] { later = true; });
+  EXPECT_TRUE(WaitUntil([&] { return later; }));
+}
+
+}  // namespace
