@@ -1,0 +1,63 @@
+#include "jobs/SourceFile.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "platform/Dialogs.h"
+#include "platform/SysUtils.h"
+#include "textinput/longFileName.h"
+#include "textinput/readFileAll.h"
+
+namespace {
+
+// The current folder, or "" when it cannot be told (it was removed).
+std::string CurrentFolder() {
+  std::vector<char> buffer(256);
+  while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE) return {};
+    buffer.resize(buffer.size() * 2);
+  }
+  return buffer.data();
+}
+
+// A file to read: a regular file, also through a link. Folders, and special files whose reading
+// would wait for a writer (a pipe) or never end (a device), are not.
+bool FileExists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// `path` as an absolute path: one that starts with '/' as it is, any other behind the current
+// folder and one '/' (none more behind the root).
+std::string AbsoluteSourcePath(const std::string& path) {
+  if (!path.empty() && path.front() == '/') return path;
+  const std::string folder = CurrentFolder();
+  // Without a current folder the path stays relative; looking it up then fails as it should.
+  if (folder.empty()) return path;
+  return folder.back() == '/' ? folder + path : folder + "/" + path;
+}
+
+}  // namespace
+
+bool LoadSourceFile(const std::string& path, std::string& text) {
+  const std::string fullPath = GetLongFileName(AbsoluteSourcePath(path));
+  if (!FileExists(fullPath)) {
+    MessageDlg(fullPath + " は存在しません", TMsgDlgType::mtWarning, mbOK);
+    return false;
+  }
+  try {
+    ReadFileAll(fullPath, 1, text);
+    return true;
+  } catch (const EOutOfMemory&) {
+    return false;  // the reader has shown its dialog
+  } catch (const EInOutError&) {
+    return false;  // the reader has shown its dialog where one is due
+  } catch (const ENotTextFileError&) {
+    // The reader has delivered the whole text all the same.
+    return MessageDlg(fullPath + "\r\n" + "はバイナリファイルの可能性が有ります\r\n印刷しますか？",
+                      TMsgDlgType::mtConfirmation, mbYesNo) == mrYes;
+  }
+}
