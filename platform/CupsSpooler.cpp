@@ -248,10 +248,15 @@ std::unique_ptr<TPrintDevice> TCupsSpooler::CreateDC(const std::string& device,
   if (printer.outputFormat() != QPrinter::NativeFormat ||
       printer.printerName() != QString::fromStdString(device))
     RaiseGone(device);
-  printer.setPageOrientation(SelectedOrientation(devMode));
+  printer.setPageOrientation(QPageLayout::Portrait);
   if (const TPaper* paper = SelectedPaper(caps, devMode)) printer.setPageSize(paper->Size);
-  QPageLayout layout = printer.pageLayout();
-  // The queue's own margins; Qt's default margins are not the printer's.
-  layout.setMargins(layout.minimumMargins());
+  // The queue's own margins, not Qt's default ones. Qt reports them for the sheet upright; in
+  // landscape the content turns a quarter counter-clockwise, so the sheet's left edge is on top.
+  const QPageLayout portrait = printer.pageLayout();
+  QMarginsF margins = portrait.minimumMargins();
+  const QPageLayout::Orientation orientation = SelectedOrientation(devMode);
+  if (orientation == QPageLayout::Landscape)
+    margins = QMarginsF(margins.bottom(), margins.left(), margins.top(), margins.right());
+  const QPageLayout layout(portrait.pageSize(), orientation, margins, portrait.units(), margins);
   return std::make_unique<TCupsPrintDevice>(device, layout, QueueResolution(dest));
 }

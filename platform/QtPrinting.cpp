@@ -74,8 +74,9 @@ std::vector<TPaper> NumberPapers(const QList<QPageSize>& sizes) {
   std::vector<TPaper> papers;
   int next = kFirstPrinterPaperNumber;
   for (const QPageSize& size : sizes) {
+    // Qt answers DMPAPER_USER (256) for sizes without a standard number.
     const int id = size.windowsId();
-    const int number = id > 0 ? id : next++;
+    const int number = id > 0 && id < kFirstPrinterPaperNumber ? id : next++;
     if (number > INT16_MAX) break;
     papers.push_back({static_cast<std::int16_t>(number), size.name().toStdString(), size});
   }
