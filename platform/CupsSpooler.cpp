@@ -64,7 +64,8 @@ class TCupsDests {
   TCupsDests() {
     Count = cupsGetDests2(CUPS_HTTP_DEFAULT, &Dests);
     const ipp_status_t status = cupsLastError();
-    if (Count == 0 && status > IPP_STATUS_OK_EVENTS_COMPLETE && status != IPP_STATUS_ERROR_NOT_FOUND)
+    if (Count == 0 && status > IPP_STATUS_OK_EVENTS_COMPLETE &&
+        status != IPP_STATUS_ERROR_NOT_FOUND)
       throw EOSError(std::string("CUPS: ") + cupsLastErrorString(), status);
   }
   ~TCupsDests() { cupsFreeDests(Count, Dests); }
@@ -139,7 +140,8 @@ class TCupsPrintDevice : public TQtPrintDevice {
     TCupsDest dest(Device);
     if (!dest) RaiseGone(Device);
     if (dest.Option("printer-is-accepting-jobs") == "false")
-      throw EPrinter("Printer \"" + Device + "\": the queue refused the job (it is not accepting jobs)");
+      throw EPrinter("Printer \"" + Device +
+                     "\": the queue refused the job (it is not accepting jobs)");
     const char* tmp = std::getenv("TMPDIR");
     std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/quillmoor-XXXXXX.pdf";
     const int fd = mkstemps(path.data(), 4);
@@ -154,8 +156,8 @@ class TCupsPrintDevice : public TQtPrintDevice {
     int count = cupsAddOption("media", Media.c_str(), 0, &options);
     if (Landscape) count = cupsAddOption("landscape", "", count, &options);
     const std::string queue = Device.substr(0, Device.find('/'));
-    const int job =
-        cupsPrintFile2(CUPS_HTTP_DEFAULT, queue.c_str(), path.c_str(), title.c_str(), count, options);
+    const int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, queue.c_str(), path.c_str(), title.c_str(),
+                                   count, options);
     cupsFreeOptions(count, options);
     ::unlink(path.c_str());
     if (job == 0)
@@ -227,8 +229,8 @@ int TCupsSpooler::DocumentProperties(TPrinterHandle&, const std::string& device,
   }
 }
 
-int TCupsSpooler::DeviceCapabilities(const std::string& device, const std::string&,
-                                     int capability, void* output, const unsigned char*) {
+int TCupsSpooler::DeviceCapabilities(const std::string& device, const std::string&, int capability,
+                                     void* output, const unsigned char*) {
   try {
     return PaperCapabilities(QueueCaps(device), capability, output);
   } catch (const EPrinter&) {

@@ -13,8 +13,7 @@ class TCupsSpooler : public TSpooler {
   std::string DefaultPrinterName() override;
   // Device URIs of the queues.
   std::vector<std::string> EnumPorts() override;
-  void GetDriverAndPort(const std::string& device, std::string& driver,
-                        std::string& port) override;
+  void GetDriverAndPort(const std::string& device, std::string& driver, std::string& port) override;
   THGlobal DefaultDevMode(const std::string& device) override;
   std::unique_ptr<TPrinterHandle> OpenPrinter(const std::string& device) override;
   int DocumentProperties(TPrinterHandle& printer, const std::string& device,

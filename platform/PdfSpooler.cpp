@@ -43,12 +43,17 @@ std::string BaseName(const std::string& title) {
   for (std::size_t i = 0; i < title.size() && name.size() < kMaxBaseName;) {
     const auto c = static_cast<unsigned char>(title[i]);
     std::size_t length = 1;
-    if (c >= 0xF0) length = 4;
-    else if (c >= 0xE0) length = 3;
-    else if (c >= 0xC0) length = 2;
+    if (c >= 0xF0)
+      length = 4;
+    else if (c >= 0xE0)
+      length = 3;
+    else if (c >= 0xC0)
+      length = 2;
     if (name.size() + length > kMaxBaseName) break;
-    if (c < 0x20 || c == 0x7F || c == '/' || (c == '.' && name.empty())) name += '_';
-    else name.append(title, i, length);
+    if (c < 0x20 || c == 0x7F || c == '/' || (c == '.' && name.empty()))
+      name += '_';
+    else
+      name.append(title, i, length);
     i += length;
   }
   return name.empty() ? "untitled" : name;
@@ -80,8 +85,7 @@ class TPdfPrintDevice : public TQtPrintDevice {
         return path;
       }
       if (errno != EEXIST)
-        throw EPrinter("The PDF file cannot be written in " + Folder + ": " +
-                       std::strerror(errno));
+        throw EPrinter("The PDF file cannot be written in " + Folder + ": " + std::strerror(errno));
     }
     throw EPrinter("The PDF folder " + Folder + " already holds too many files named " +
                    BaseName(title));
@@ -107,7 +111,9 @@ TPdfSpooler::TPdfSpooler(std::string folder)
     : FolderPath(folder.empty() ? DefaultFolder() : std::move(folder)),
       Last(std::make_shared<std::string>()) {}
 
-std::vector<TPrinterInfo> TPdfSpooler::EnumPrinters() { return {{kPdfPrinterName, 0}}; }
+std::vector<TPrinterInfo> TPdfSpooler::EnumPrinters() {
+  return {{kPdfPrinterName, 0}};
+}
 
 void TPdfSpooler::GetDriverAndPort(const std::string& device, std::string& driver,
                                    std::string& port) {
@@ -132,8 +138,8 @@ int TPdfSpooler::DocumentProperties(TPrinterHandle&, const std::string& device,
   return MergeDevMode(PdfCaps(), devMode);
 }
 
-int TPdfSpooler::DeviceCapabilities(const std::string& device, const std::string&,
-                                    int capability, void* output, const unsigned char*) {
+int TPdfSpooler::DeviceCapabilities(const std::string& device, const std::string&, int capability,
+                                    void* output, const unsigned char*) {
   if (device != kPdfPrinterName) return -1;
   return PaperCapabilities(PdfCaps(), capability, output);
 }

@@ -22,8 +22,7 @@ class TPdfSpooler : public TSpooler {
   std::vector<TPrinterInfo> EnumPrinters() override;
   std::string DefaultPrinterName() override { return kPdfPrinterName; }
   std::vector<std::string> EnumPorts() override { return {FolderPath}; }
-  void GetDriverAndPort(const std::string& device, std::string& driver,
-                        std::string& port) override;
+  void GetDriverAndPort(const std::string& device, std::string& driver, std::string& port) override;
   THGlobal DefaultDevMode(const std::string& device) override;
   std::unique_ptr<TPrinterHandle> OpenPrinter(const std::string& device) override;
   int DocumentProperties(TPrinterHandle& printer, const std::string& device,

@@ -74,8 +74,8 @@ const TQtCanvasDevice::TGlyph& TQtCanvasDevice::Glyph(TFontCache& cache, unsigne
   TGlyph& glyph = cache.Glyphs[code];
   if (glyph.Advance >= 0) return glyph;
   const QString text = CharacterText(code);
-  const QList<quint32> indexes = cache.Raw.isValid() ? cache.Raw.glyphIndexesForString(text)
-                                                     : QList<quint32>();
+  const QList<quint32> indexes =
+      cache.Raw.isValid() ? cache.Raw.glyphIndexesForString(text) : QList<quint32>();
   qreal advance;
   if (indexes.size() == 1 && indexes[0] != 0) {
     glyph.Own = true;
@@ -96,8 +96,7 @@ int TQtCanvasDevice::TextWidth(const TFont& font, std::string_view sjis) {
 }
 
 QPainter& TQtCanvasDevice::CheckedPainter() {
-  if (Painter == nullptr || !Painter->isActive())
-    throw EPrinter("Canvas does not allow drawing");
+  if (Painter == nullptr || !Painter->isActive()) throw EPrinter("Canvas does not allow drawing");
   return *Painter;
 }
 

@@ -73,8 +73,7 @@ int TSystemSpooler::DocumentProperties(TPrinterHandle& printer, const std::strin
 }
 
 int TSystemSpooler::DeviceCapabilities(const std::string& device, const std::string& port,
-                                       int capability, void* output,
-                                       const unsigned char* devMode) {
+                                       int capability, void* output, const unsigned char* devMode) {
   return For(device).DeviceCapabilities(device, port, capability, output, devMode);
 }
 

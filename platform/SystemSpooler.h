@@ -20,8 +20,7 @@ class TSystemSpooler : public TSpooler {
   // LPDEST or PRINTER naming the PDF printer selects it; else CUPS's default, else the PDF printer.
   std::string DefaultPrinterName() override;
   std::vector<std::string> EnumPorts() override;
-  void GetDriverAndPort(const std::string& device, std::string& driver,
-                        std::string& port) override;
+  void GetDriverAndPort(const std::string& device, std::string& driver, std::string& port) override;
   THGlobal DefaultDevMode(const std::string& device) override;
   std::unique_ptr<TPrinterHandle> OpenPrinter(const std::string& device) override;
   int DocumentProperties(TPrinterHandle& printer, const std::string& device,

@@ -86,9 +86,9 @@ class CupsSpoolerTest : public TTempFolderTest {
     head.dmOrientation = orientation;
     head.dmPaperSize = paper;
     WriteDevMode(GlobalLock(devMode), head);
-    ASSERT_GT(Spooler().DocumentProperties(*Spooler().OpenPrinter(device), device,
-                                           GlobalLock(devMode)),
-              0);
+    ASSERT_GT(
+        Spooler().DocumentProperties(*Spooler().OpenPrinter(device), device, GlobalLock(devMode)),
+        0);
     printer.SetPrinter(device, driver, port, devMode);
   }
 
@@ -131,6 +131,10 @@ struct TDefaultCase {
   const char* Lpdest;
   const char* Printer;
   const char* Default;
+  friend void PrintTo(const TDefaultCase& c, std::ostream* out) {
+    *out << "LPDEST=" << (c.Lpdest ? c.Lpdest : "(unset)")
+         << " PRINTER=" << (c.Printer ? c.Printer : "(unset)");
+  }
 };
 
 class CupsDefaultPrinterTest : public CupsSpoolerTest,
@@ -146,13 +150,12 @@ TEST_P(CupsDefaultPrinterTest, EnvironmentChoosesTheDefault) {
   EXPECT_EQ(Printer().Printers()[Printer().PrinterIndex()], GetParam().Default);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Variables, CupsDefaultPrinterTest,
-    testing::Values(TDefaultCase{kPdfPrinterName, nullptr, kPdfPrinterName},
-                    TDefaultCase{nullptr, kPdfPrinterName, kPdfPrinterName},
-                    TDefaultCase{"QmPcl", kPdfPrinterName, "QmPcl"},
-                    TDefaultCase{nullptr, "QmPcl", "QmPcl"},
-                    TDefaultCase{nullptr, "lp", "QmPdf"}));
+INSTANTIATE_TEST_SUITE_P(Variables, CupsDefaultPrinterTest,
+                         testing::Values(TDefaultCase{kPdfPrinterName, nullptr, kPdfPrinterName},
+                                         TDefaultCase{nullptr, kPdfPrinterName, kPdfPrinterName},
+                                         TDefaultCase{"QmPcl", kPdfPrinterName, "QmPcl"},
+                                         TDefaultCase{nullptr, "QmPcl", "QmPcl"},
+                                         TDefaultCase{nullptr, "lp", "QmPdf"}));
 
 TEST_F(CupsSpoolerTest, PaperListsAndOrientationAsTheDriversReportThem) {
   for (const char* queue : {"QmPdf", "QmPcl"}) {

@@ -29,7 +29,8 @@ std::string ReadFile(const std::string& path) {
 std::vector<std::string> FilesIn(const std::string& folder) {
   std::vector<std::string> names;
   if (fs::is_directory(folder))
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(folder))
+      names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -64,9 +65,9 @@ class PdfPrinterTest : public TTempFolderTest {
     head.dmOrientation = orientation;
     head.dmPaperSize = paper;
     WriteDevMode(GlobalLock(devMode), head);
-    ASSERT_GT(Spooler().DocumentProperties(*Spooler().OpenPrinter(device), device,
-                                           GlobalLock(devMode)),
-              0);
+    ASSERT_GT(
+        Spooler().DocumentProperties(*Spooler().OpenPrinter(device), device, GlobalLock(devMode)),
+        0);
     printer.SetPrinter(device, driver, port, devMode);
   }
 
@@ -107,18 +108,18 @@ TEST_F(PdfPrinterTest, IsListedAndTheDefaultWhenNoCupsServerAnswers) {
 }
 
 TEST_F(PdfPrinterTest, PaperListHasTheUsualNumbersAndNames) {
-  const int count = Spooler().DeviceCapabilities(kPdfPrinterName, Folder, DC_PAPERS, nullptr,
-                                                 nullptr);
+  const int count =
+      Spooler().DeviceCapabilities(kPdfPrinterName, Folder, DC_PAPERS, nullptr, nullptr);
   ASSERT_EQ(count, 7);
   std::vector<std::uint16_t> numbers(count);
-  EXPECT_EQ(Spooler().DeviceCapabilities(kPdfPrinterName, Folder, DC_PAPERS, numbers.data(),
-                                         nullptr),
-            count);
+  EXPECT_EQ(
+      Spooler().DeviceCapabilities(kPdfPrinterName, Folder, DC_PAPERS, numbers.data(), nullptr),
+      count);
   EXPECT_THAT(numbers, ElementsAre(8, 9, 11, 12, 13, 1, 5));
   std::vector<char> fields(count * kPaperNameLength, 'x');
-  EXPECT_EQ(Spooler().DeviceCapabilities(kPdfPrinterName, Folder, DC_PAPERNAMES, fields.data(),
-                                         nullptr),
-            count);
+  EXPECT_EQ(
+      Spooler().DeviceCapabilities(kPdfPrinterName, Folder, DC_PAPERNAMES, fields.data(), nullptr),
+      count);
   std::vector<std::string> names;
   for (int i = 0; i < count; ++i) {
     const char* field = fields.data() + i * kPaperNameLength;
@@ -131,6 +132,9 @@ TEST_F(PdfPrinterTest, PaperListHasTheUsualNumbersAndNames) {
 struct TPageCase {
   std::int16_t Orientation, Paper;
   int Width, Height;
+  friend void PrintTo(const TPageCase& c, std::ostream* out) {
+    *out << "orientation " << c.Orientation << " paper " << c.Paper;
+  }
 };
 
 class PdfPageSizeTest : public PdfPrinterTest, public testing::WithParamInterface<TPageCase> {};
@@ -169,6 +173,7 @@ TEST_F(PdfPrinterTest, TwoSheetJobWithJapaneseTextBecomesATwoPagePdf) {
 struct TNameCase {
   std::string Title;
   std::string File;
+  friend void PrintTo(const TNameCase& c, std::ostream* out) { *out << c.File; }
 };
 
 class PdfOutputNameTest : public PdfPrinterTest, public testing::WithParamInterface<TNameCase> {};
@@ -184,14 +189,12 @@ TEST_P(PdfOutputNameTest, TitleNamesAFileInTheFolder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Titles, PdfOutputNameTest,
-    testing::Values(TNameCase{"report.txt", "report.txt.pdf"},
-                    TNameCase{"日本語の文書", "日本語の文書.pdf"},
-                    TNameCase{"../escape", "_._escape.pdf"}, TNameCase{"..", "_..pdf"},
-                    TNameCase{".", "_.pdf"}, TNameCase{"/etc/passwd", "_etc_passwd.pdf"},
-                    TNameCase{"a/../../b", "a_.._.._b.pdf"},
-                    TNameCase{"tab\there\nline\x7F", "tab_here_line_.pdf"},
-                    TNameCase{"", "untitled.pdf"},
-                    TNameCase{std::string(300, 'a'), std::string(244, 'a') + ".pdf"}));
+    testing::Values(
+        TNameCase{"report.txt", "report.txt.pdf"}, TNameCase{"日本語の文書", "日本語の文書.pdf"},
+        TNameCase{"../escape", "_._escape.pdf"}, TNameCase{"..", "_..pdf"}, TNameCase{".", "_.pdf"},
+        TNameCase{"/etc/passwd", "_etc_passwd.pdf"}, TNameCase{"a/../../b", "a_.._.._b.pdf"},
+        TNameCase{"tab\there\nline\x7F", "tab_here_line_.pdf"}, TNameCase{"", "untitled.pdf"},
+        TNameCase{std::string(300, 'a'), std::string(244, 'a') + ".pdf"}));
 
 // Over-long titles are cut to whole characters within the file-name limit.
 TEST_F(PdfPrinterTest, LongJapaneseTitleIsCutAtACharacterBoundary) {
@@ -267,8 +270,8 @@ TEST_P(PdfUnwritableFolderTest, BeginDocRaisesWithAMessage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, PdfUnwritableFolderTest,
-                         testing::Values("parent is a file", "folder is a file",
-                                         "read-only folder", "read-only parent"));
+                         testing::Values("parent is a file", "folder is a file", "read-only folder",
+                                         "read-only parent"));
 
 TEST_F(PdfPrinterTest, MergeCorrectsABlockAndRefusesAForeignOne) {
   THGlobal devMode = Spooler().DefaultDevMode(kPdfPrinterName);

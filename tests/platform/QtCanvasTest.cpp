@@ -59,6 +59,9 @@ TEST(QtCanvasWidth, FullAndHalfWidthCharactersAtSevenPointsAndSixHundredDpi) {
 struct TWidthCase {
   const char* Face;
   std::string Sjis;
+  friend void PrintTo(const TWidthCase& c, std::ostream* out) {
+    *out << c.Face << ": " << SjisToUtf8(c.Sjis);
+  }
 };
 
 class QtCanvasAdditivity : public testing::TestWithParam<TWidthCase> {};
@@ -144,6 +147,23 @@ TEST_F(QtCanvasDrawing, TextOutPutsTheTopLeftCornerAtThePoint) {
   EXPECT_GE(top, 100);
   EXPECT_LT(top, 100 + 15);
   EXPECT_LE(bottom, 100 + 58 + 15);
+}
+
+// Header texts are bold; the IPA fonts have no bold face, so Qt must embolden the glyphs.
+TEST_F(QtCanvasDrawing, BoldTextCarriesMoreInk) {
+  TFont font = PrintFont();
+  const std::string text = Utf8ToSjis("見出し");
+  Device.TextOut(font, 10, 10, text);
+  font.Style = fsBold;
+  Device.TextOut(font, 10, 150, text);
+  const QImage& image = Finished();
+  auto ink = [&](int top) {
+    int count = 0;
+    for (int y = top; y < top + 100; ++y)
+      for (int x = 0; x < image.width(); ++x) count += image.pixelColor(x, y).value() < 64;
+    return count;
+  };
+  EXPECT_GT(ink(150), ink(10) * 11 / 10);
 }
 
 TEST(QtCanvasWithoutPage, DrawingRaisesButMeasuringWorks) {
