@@ -129,7 +129,7 @@ class TCupsHandle : public TPrinterHandle {};
 class TCupsPrintDevice : public TQtPrintDevice {
  public:
   TCupsPrintDevice(std::string device, const QPageLayout& layout, int dpi)
-      : TQtPrintDevice(layout, dpi, false),
+      : TQtPrintDevice(layout, dpi),
         Device(std::move(device)),
         Media(layout.pageSize().key().toStdString()),
         Landscape(layout.orientation() == QPageLayout::Landscape) {}

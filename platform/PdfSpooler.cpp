@@ -64,9 +64,7 @@ class TPdfHandle : public TPrinterHandle {};
 class TPdfPrintDevice : public TQtPrintDevice {
  public:
   TPdfPrintDevice(const QPageLayout& layout, std::string folder, std::shared_ptr<std::string> last)
-      : TQtPrintDevice(layout, kPdfResolution, true),
-        Folder(std::move(folder)),
-        Last(std::move(last)) {}
+      : TQtPrintDevice(layout, kPdfResolution), Folder(std::move(folder)), Last(std::move(last)) {}
   ~TPdfPrintDevice() override { AbortDoc(); }
 
  protected:
@@ -147,6 +145,7 @@ int TPdfSpooler::DeviceCapabilities(const std::string& device, const std::string
 std::unique_ptr<TPrintDevice> TPdfSpooler::CreateDC(const std::string& device,
                                                     const THGlobal& devMode) {
   CheckDevice(device);
+  // No margins: the printable area is the whole sheet.
   const QPageLayout layout(SelectedPaper(PdfCaps(), devMode)->Size, SelectedOrientation(devMode),
                            QMarginsF());
   return std::make_unique<TPdfPrintDevice>(layout, FolderPath, Last);

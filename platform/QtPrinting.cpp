@@ -156,11 +156,11 @@ QPageLayout::Orientation SelectedOrientation(const THGlobal& devMode) {
   return landscape ? QPageLayout::Landscape : QPageLayout::Portrait;
 }
 
-TQtPrintDevice::TQtPrintDevice(const QPageLayout& layout, int dpi, bool fullPage) {
+TQtPrintDevice::TQtPrintDevice(const QPageLayout& layout, int dpi) {
   Printer.setOutputFormat(QPrinter::PdfFormat);
   Printer.setResolution(dpi);
+  Printer.setFullPage(false);
   Printer.setPageLayout(layout);
-  Printer.setFullPage(fullPage);
 }
 
 TQtPrintDevice::~TQtPrintDevice() = default;
@@ -169,11 +169,9 @@ int TQtPrintDevice::GetDeviceCaps(int index) {
   const QRect area = Printer.pageLayout().paintRectPixels(Printer.resolution());
   switch (index) {
     case HORZRES:
-      return Printer.fullPage() ? Printer.pageLayout().fullRectPixels(Printer.resolution()).width()
-                                : area.width();
+      return area.width();
     case VERTRES:
-      return Printer.fullPage() ? Printer.pageLayout().fullRectPixels(Printer.resolution()).height()
-                                : area.height();
+      return area.height();
     case LOGPIXELSX:
     case LOGPIXELSY:
       return Printer.resolution();

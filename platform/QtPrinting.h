@@ -51,8 +51,8 @@ QPageLayout::Orientation SelectedOrientation(const THGlobal& devMode);
 // StartDoc and EndDoc. The backend says where the file is written and what happens to it.
 class TQtPrintDevice : public TPrintDevice {
  public:
-  // `layout`'s margins bound the printable area unless `fullPage`; coordinates are pixels at `dpi`.
-  TQtPrintDevice(const QPageLayout& layout, int dpi, bool fullPage);
+  // `layout`'s margins bound the printable area; coordinates are device pixels at `dpi`.
+  TQtPrintDevice(const QPageLayout& layout, int dpi);
   // Backends end with AbortDoc in their own destructors, where Discard still reaches them.
   ~TQtPrintDevice() override;
 

@@ -34,11 +34,12 @@ class CupsSpoolerTest : public TTempFolderTest {
     TTempFolderTest::SetUp();
     if (geteuid() != 0) GTEST_SKIP() << "a private cupsd needs root";
     int status = 0;
-    Server = RunCommand(ShellQuote(kScript) + " start 2>&1", &status);
+    const std::string errors = Dir + "/private-cupsd.err";
+    Server = RunCommand(ShellQuote(kScript) + " start 2>" + ShellQuote(errors), &status);
     while (!Server.empty() && Server.back() == '\n') Server.pop_back();
     if (status != 0) {
-      const std::string output = std::exchange(Server, {});
-      FAIL() << "private cupsd did not start: " << output;
+      Server.clear();
+      FAIL() << "private cupsd did not start: " << RunCommand("cat " + ShellQuote(errors));
     }
     UseCupsServer(Server + "/cups.sock");
     SetSpooler(CreateSystemSpooler(Dir + "/pdf"));
