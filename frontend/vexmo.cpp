@@ -1,0 +1,75 @@
+// The program's entry: reads HideTaskbar, starts the application "Quillmoor" with the system's
+// printers and the built-in PDF printer, creates the main window (which prints the files named on
+// the command line) and runs the message loop.
+#include <exception>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frontend/main.h"
+#include "jobs/PrintJobs.h"
+#include "platform/Forms.h"
+#include "platform/IniFiles.h"
+#include "platform/Printers.h"
+#include "platform/QtCanvas.h"
+#include "platform/Spooler.h"
+#include "platform/SystemSpooler.h"
+#include "platform/WidgetsApplication.h"
+#include "platform/WidgetsDialogs.h"
+#include "printer/KwPrinters.h"
+#include "settings/UConfig.h"
+#include "settings/configForm.h"
+
+namespace {
+
+// Tells on standard output where each job of the built-in PDF printer went.
+void ReportPdfFiles(const TPdfSpooler& pdf) {
+  SetOnJobHandedOver([&pdf, reported = std::string()]() mutable {
+    const std::string output = pdf.LastOutput();
+    if (output.empty() || output == reported) return;
+    reported = output;
+    std::cout << "PDF: " << output << std::endl;
+  });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The paths as the command line gives them, bytes untouched, before Qt takes its own options.
+  const std::vector<std::string> files(argv + 1, argv + argc);
+  const bool hideTaskbar = TIniFile(SettingsFileName()).ReadBool("Option", "HideTaskbar", false);
+
+  TWidgetsApplication app(argc, argv);
+  Application().Title = "Quillmoor";
+  Application().OnException = ShowException;
+
+  int status = 0;
+  try {
+    std::unique_ptr<TSystemSpooler> spooler = CreateSystemSpooler(ReadPdfFolder());
+    ReportPdfFiles(spooler->Pdf());
+    SetSpooler(std::move(spooler));
+    InstallFontSubstitutes();
+    InitializeKwPrinters();
+
+    Form1 = new TForm1(files, hideTaskbar);
+    // Until the icon window exists, a start without files has nothing to show and ends at once.
+    if (files.empty()) Application().Terminate();
+    status = app.Run();
+    if (status == 0) status = Form1->ExitStatus();
+  } catch (const std::exception& e) {
+    ShowException(e);
+    status = 1;
+  }
+
+  // The options dialog saves the settings when it goes; it needs the printer object for that.
+  delete configForm;
+  configForm = nullptr;
+  delete Form1;
+  Form1 = nullptr;
+  FinalizeKwPrinters();
+  SetPrinterObject(nullptr);
+  SetOnJobHandedOver(nullptr);
+  SetSpooler(nullptr);
+  return status;
+}
