@@ -1,0 +1,175 @@
+#include "tests/frontend/VexmoRun.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <regex>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Capture(const std::string& program, const std::vector<std::string>& args) {
+  std::map<std::string, std::string> environment = {{"PATH", "/usr/bin:/bin"}};
+  return RunProgram(program, args, fs::temp_directory_path(), environment, 60).Out;
+}
+
+std::string PdfInfoField(const fs::path& pdf, const std::string& field) {
+  const std::string info = Capture("/usr/bin/pdfinfo", {pdf.string()});
+  std::smatch match;
+  if (!std::regex_search(info, match, std::regex(field + R"(:\s*(.*))"))) return "";
+  return match[1];
+}
+
+}  // namespace
+
+TRunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                      const fs::path& folder, const std::map<std::string, std::string>& environment,
+                      int timeoutSeconds) {
+  TRunResult result;
+  int out[2], err[2];
+  if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return result;
+
+  std::vector<std::string> argStrings = {program};
+  argStrings.insert(argStrings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& arg : argStrings) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> envStrings;
+  for (const auto& [name, value] : environment) envStrings.push_back(name + "=" + value);
+  std::vector<char*> envp;
+  for (std::string& entry : envStrings) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  pid_t pid = -1;
+  const int spawned =
+      posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  close(err[1]);
+  if (spawned != 0) {
+    close(out[0]);
+    close(err[0]);
+    return result;
+  }
+
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  std::string* sinks[2] = {&result.Out, &result.Err};
+  int open = 2;
+  bool timedOut = false;
+  while (open > 0) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      timedOut = true;
+      break;
+    }
+    if (poll(fds, 2, static_cast<int>(left.count())) < 0) continue;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
+      char buffer[4096];
+      const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        sinks[i]->append(buffer, n);
+      } else {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+      }
+    }
+  }
+  for (const pollfd& fd : fds)
+    if (fd.fd >= 0) close(fd.fd);
+  if (timedOut) kill(pid, SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!timedOut && WIFEXITED(status)) result.Status = WEXITSTATUS(status);
+  return result;
+}
+
+int PdfPages(const fs::path& pdf) {
+  const std::string pages = PdfInfoField(pdf, "Pages");
+  return pages.empty() ? -1 : std::stoi(pages);
+}
+
+std::string PdfTitle(const fs::path& pdf) {
+  return PdfInfoField(pdf, "Title");
+}
+
+std::string PdfPageSize(const fs::path& pdf) {
+  return PdfInfoField(pdf, "Page size");
+}
+
+std::string PdfText(const fs::path& pdf) {
+  return Capture("/usr/bin/pdftotext", {pdf.string(), "-"});
+}
+
+void VexmoTest::SetUp() {
+  const fs::path root = Scratch.Path();
+  for (const char* sub : {"bin", "home", "config", "cache", "runtime", "cups", "files"})
+    fs::create_directory(root / sub);
+  fs::permissions(root / "runtime", fs::perms::owner_all);
+  Program = root / "bin" / "vexmo";
+  fs::copy_file(QUILLMOOR_VEXMO, Program);
+  Files = root / "files";
+  PdfFolder = root / "PDF";
+  Environment = {
+      {"PATH", "/usr/bin:/bin"},
+      {"LANG", "C.UTF-8"},
+      {"HOME", (root / "home").string()},
+      {"XDG_CONFIG_HOME", (root / "config").string()},
+      {"XDG_CACHE_HOME", (root / "cache").string()},
+      {"XDG_RUNTIME_DIR", (root / "runtime").string()},
+      {"CUPS_SERVERROOT", (root / "cups").string()},
+      {"CUPS_SERVER", (root / "no-cups.sock").string()},
+  };
+  Settings({});
+}
+
+void VexmoTest::Settings(const std::vector<std::string>& lines) {
+  std::map<std::string, std::vector<std::string>> sections = {
+      {"[Printer]", {"PdfFolder=" + PdfFolder.string()}}};
+  std::string section;
+  for (const std::string& line : lines) {
+    if (line.starts_with("["))
+      section = line;
+    else
+      sections[section].push_back(line);
+  }
+  std::string text;
+  for (const auto& [name, keys] : sections) {
+    text += name + "\n";
+    for (const std::string& key : keys) text += key + "\n";
+  }
+  WriteFileBytes(Scratch.Path() / "bin" / "vexmo.ini", text);
+}
+
+std::string VexmoTest::File(const std::string& name, const std::string& bytes) {
+  WriteFileBytes(Files / name, bytes);
+  return (Files / name).string();
+}
+
+TRunResult VexmoTest::Vexmo(const std::vector<std::string>& args, fs::path folder) {
+  return RunProgram(Program.string(), args, folder.empty() ? Files : folder, Environment);
+}
+
+std::vector<fs::path> VexmoTest::Pdfs() const {
+  std::vector<fs::path> pdfs;
+  if (fs::is_directory(PdfFolder))
+    for (const auto& entry : fs::directory_iterator(PdfFolder)) pdfs.push_back(entry.path());
+  std::sort(pdfs.begin(), pdfs.end());
+  return pdfs;
+}

@@ -1,0 +1,229 @@
+// vexmo from the command line, headless, on the built-in PDF printer.
+#include <gmock/gmock.h>
+#include <iconv.h>
+
+#include <algorithm>
+
+#include "tests/frontend/VexmoRun.h"
+
+namespace fs = std::filesystem;
+using testing::HasSubstr;
+using testing::Not;
+
+namespace {
+
+// `count` source lines "line 1", "line 2", ...
+std::string Lines(int count) {
+  std::string text;
+  for (int i = 1; i <= count; ++i) text += "line " + std::to_string(i) + "\n";
+  return text;
+}
+
+// About 78 lines of the 7-point font fill a logical page of A4 landscape.
+const std::string kThreePages = Lines(200);
+
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++count;
+  return count;
+}
+
+std::string Name(const fs::path& path) {
+  return path.filename().string();
+}
+
+TEST_F(VexmoTest, AThreePageFileGivesOnePdfOfTwoSheetsAndSaysWhereItWent) {
+  const std::string file = File("three.txt", kThreePages);
+  const TRunResult run = Vexmo({file});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  ASSERT_EQ(Pdfs().size(), 1u);
+  const fs::path pdf = Pdfs()[0];
+  EXPECT_EQ(run.Out, "PDF: " + pdf.string() + "\n");
+  EXPECT_EQ(PdfPages(pdf), 2);
+  EXPECT_EQ(PdfTitle(pdf), "three.txt");
+  EXPECT_EQ(PdfPageSize(pdf), "842 x 595 pts (A4)");
+  const std::string text = PdfText(pdf);
+  EXPECT_THAT(text, HasSubstr("Page3"));
+  EXPECT_THAT(text, Not(HasSubstr("Page4")));
+  EXPECT_THAT(text, HasSubstr("line 200"));
+  EXPECT_EQ(Occurrences(text, "three.txt"), 3u);  // a header on every logical page
+}
+
+TEST_F(VexmoTest, PackedFilesShareOneSheetInOneJobNamedVexmo) {
+  Settings({"[Option]", "NextFileWithNewSheet=0"});
+  const TRunResult run = Vexmo({File("a.txt", "alpha\n"), File("b.txt", "beta\n")});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  ASSERT_EQ(Pdfs().size(), 1u);
+  EXPECT_TRUE(Name(Pdfs()[0]).starts_with("vexmo")) << Pdfs()[0];
+  EXPECT_EQ(PdfTitle(Pdfs()[0]), "vexmo");
+  EXPECT_EQ(PdfPages(Pdfs()[0]), 1);
+  const std::string text = PdfText(Pdfs()[0]);
+  for (const char* part : {"a.txt", "alpha", "b.txt", "beta"}) EXPECT_THAT(text, HasSubstr(part));
+}
+
+TEST_F(VexmoTest, OneJobPerFileGivesAPdfNamedAfterEachFile) {
+  const TRunResult run = Vexmo({File("a.txt", "alpha\n"), File("b.txt", "beta\n")});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  const auto pdfs = Pdfs();
+  ASSERT_EQ(pdfs.size(), 2u);
+  EXPECT_TRUE(Name(pdfs[0]).starts_with("a.txt")) << pdfs[0];
+  EXPECT_TRUE(Name(pdfs[1]).starts_with("b.txt")) << pdfs[1];
+  EXPECT_THAT(PdfText(pdfs[0]), HasSubstr("alpha"));
+  EXPECT_THAT(PdfText(pdfs[1]), HasSubstr("beta"));
+  EXPECT_EQ(Occurrences(run.Out, "PDF: "), 2u);
+}
+
+TEST_F(VexmoTest, AMissingFileIsWarnedOnceTheOthersPrintAndTheStatusIsOne) {
+  const std::string missing = (Files / "gone.txt").string();
+  const TRunResult run = Vexmo({File("a.txt", "alpha\n"), missing, File("b.txt", "beta\n")});
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(Occurrences(run.Err, missing + " は存在しません"), 1u) << run.Err;
+  EXPECT_EQ(Pdfs().size(), 2u);
+}
+
+TEST_F(VexmoTest, PackedWithNoFileLoadingGivesOneEmptySheet) {
+  Settings({"[Option]", "NextFileWithNewSheet=0"});
+  const TRunResult run = Vexmo({(Files / "gone.txt").string(), (Files / "lost.txt").string()});
+  EXPECT_EQ(run.Status, 1);
+  ASSERT_EQ(Pdfs().size(), 1u);
+  EXPECT_EQ(PdfPages(Pdfs()[0]), 1);
+}
+
+// Dark pixels of the first page rendered in grey at a low resolution.
+long DarkPixels(const fs::path& pdf, const fs::path& folder) {
+  const fs::path prefix = folder / "page";
+  std::map<std::string, std::string> environment = {{"PATH", "/usr/bin:/bin"}};
+  RunProgram("/usr/bin/pdftoppm",
+             {"-gray", "-r", "30", "-singlefile", pdf.string(), prefix.string()}, folder,
+             environment);
+  const std::string image = ReadFileBytes(prefix.string() + ".pgm");
+  fs::remove(prefix.string() + ".pgm");
+  // Binary PGM: "P5\n<w> <h>\n255\n" and then the pixels.
+  std::size_t at = 0;
+  for (int fields = 0; fields < 4 && at < image.size(); ++fields) {
+    at = image.find_first_of(" \n", at);
+    if (at == std::string::npos) return -1;
+    ++at;
+  }
+  return std::count_if(image.begin() + at, image.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 128; });
+}
+
+TEST_F(VexmoTest, AnEmptyFilePrintsOneSheetWithFrameAndHeaderUnlessTheSettingsSayNo) {
+  const std::string empty = File("empty.txt", "");
+  ASSERT_EQ(Vexmo({empty}).Status, 0);
+  ASSERT_EQ(Pdfs().size(), 1u);
+  EXPECT_EQ(PdfPages(Pdfs()[0]), 1);
+  EXPECT_THAT(PdfText(Pdfs()[0]), HasSubstr("empty.txt"));
+  EXPECT_THAT(PdfText(Pdfs()[0]), HasSubstr("Page1"));
+  const long framed = DarkPixels(Pdfs()[0], Scratch.Path());
+  fs::remove(Pdfs()[0]);
+
+  Settings({"[Option]", "PrintFrameLine=0"});
+  ASSERT_EQ(Vexmo({empty}).Status, 0);
+  ASSERT_EQ(Pdfs().size(), 1u);
+  const long unframed = DarkPixels(Pdfs()[0], Scratch.Path());
+  // The two frames of a logical page run around it: hundreds of pixels even at 30 dpi.
+  EXPECT_GT(unframed, 0);
+  EXPECT_GT(framed, unframed + 500);
+}
+
+std::string Convert(const std::string& utf8, const char* encoding) {
+  iconv_t cd = iconv_open(encoding, "UTF-8");
+  std::string in = utf8, out(utf8.size() * 4 + 16, '\0');
+  char* inp = in.data();
+  char* outp = out.data();
+  std::size_t inLeft = in.size(), outLeft = out.size();
+  const std::size_t done = iconv(cd, &inp, &inLeft, &outp, &outLeft);
+  std::size_t flushed = iconv(cd, nullptr, nullptr, &outp, &outLeft);
+  iconv_close(cd);
+  if (done == static_cast<std::size_t>(-1) || flushed == static_cast<std::size_t>(-1)) return "";
+  out.resize(out.size() - outLeft);
+  return out;
+}
+
+TEST_F(VexmoTest, TheSameJapaneseTextPrintsAlikeInEveryEncoding) {
+  const std::vector<std::string> lines = {"日本語のテキストを印刷します。",
+                                          "かな、カナ、漢字：全角の文字",
+                                          "第二水準の文字も読めること"};
+  std::string utf8;
+  for (const std::string& line : lines) utf8 += line + "\n";
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"sjis.txt", Convert(utf8, "CP932")},      {"euc.txt", Convert(utf8, "EUC-JP")},
+      {"jis.txt", Convert(utf8, "ISO-2022-JP")}, {"utf8.txt", utf8},
+      {"utf16.txt", Convert(utf8, "UTF-16")},  // with a byte-order mark
+  };
+  std::vector<std::string> paths;
+  for (const auto& [name, bytes] : files) {
+    ASSERT_FALSE(bytes.empty()) << name;
+    paths.push_back(File(name, bytes));
+  }
+  const TRunResult run = Vexmo(paths);
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  ASSERT_EQ(Pdfs().size(), files.size());
+  for (const fs::path& pdf : Pdfs()) {
+    const std::string text = PdfText(pdf);
+    for (const std::string& line : lines) EXPECT_THAT(text, HasSubstr(line)) << pdf;
+  }
+}
+
+TEST_F(VexmoTest, ABinaryFileIsRefusedWithoutADisplay) {
+  const std::string binary = File("data.bin", std::string("\x01\x02\x03\x04", 4) + "text");
+  const TRunResult run = Vexmo({binary});
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_THAT(run.Err,
+              HasSubstr(binary + "\r\nはバイナリファイルの可能性が有ります\r\n印刷しますか？"));
+  EXPECT_TRUE(Pdfs().empty());
+}
+
+TEST_F(VexmoTest, RelativePathsAreTakenFromTheCurrentFolderAndTheHeaderShowsTheName) {
+  File("sub/rel.txt", "relative\n");
+  const TRunResult run = Vexmo({"sub/rel.txt", "gone.txt"});
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_THAT(run.Err, HasSubstr(Files.string() + "/gone.txt は存在しません"));
+  ASSERT_EQ(Pdfs().size(), 1u);
+  EXPECT_EQ(PdfTitle(Pdfs()[0]), "rel.txt");
+  const std::string text = PdfText(Pdfs()[0]);
+  EXPECT_THAT(text, HasSubstr("rel.txt"));
+  EXPECT_THAT(text, Not(HasSubstr("sub/")));
+}
+
+TEST_F(VexmoTest, OptionsFromTheSettingsFileAreObeyed) {
+  Settings({"[Option]", "PrintLineNumber=1", "PrintHeader=0", "[Printer]", "poLandscape=0"});
+  const TRunResult run = Vexmo({File("n.txt", "first\nsecond\n")});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  ASSERT_EQ(Pdfs().size(), 1u);
+  EXPECT_EQ(PdfPageSize(Pdfs()[0]), "595 x 842 pts (A4)");
+  const std::string text = PdfText(Pdfs()[0]);
+  EXPECT_THAT(text, HasSubstr("1"));
+  EXPECT_THAT(text, HasSubstr("2"));
+  EXPECT_THAT(text, HasSubstr("second"));
+  EXPECT_THAT(text, Not(HasSubstr("Page1")));
+}
+
+TEST_F(VexmoTest, APdfFolderWithoutWritePermissionFailsClearlyAndTheNextRunPrints) {
+  fs::create_directory(PdfFolder);
+  if (!Scratch.MakeUnwritable(PdfFolder)) GTEST_SKIP() << "cannot lock a folder here";
+  const std::string file = File("a.txt", "alpha\n");
+
+  const TRunResult refused = Vexmo({file});
+  EXPECT_EQ(refused.Status, 1);
+  EXPECT_THAT(refused.Err, HasSubstr("Quillmoor: "));
+  EXPECT_THAT(refused.Err, HasSubstr(PdfFolder.string()));
+  EXPECT_TRUE(Pdfs().empty());
+
+  PdfFolder = Scratch.Path() / "PDF2";
+  Settings({});
+  const TRunResult next = Vexmo({file});
+  EXPECT_EQ(next.Status, 0) << next.Err;
+  EXPECT_EQ(Pdfs().size(), 1u);
+}
+
+TEST_F(VexmoTest, WithoutFilesItEndsAtOnce) {
+  const TRunResult run = Vexmo({});
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_TRUE(Pdfs().empty());
+}
+
+}  // namespace
