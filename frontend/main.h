@@ -21,6 +21,8 @@ class TForm1 : public QWidget {
   int ExitStatus() const { return Status; }
 
  private:
+  friend class Form1Test;
+
   // Prints `list` as one command: with `confirm` the question before and the completion message
   // after. A command that arrives while another prints waits for it. True when the list was
   // printed now and every file of it printed.
