@@ -127,7 +127,7 @@ void VexmoTest::SetUp() {
   Files = root / "files";
   PdfFolder = root / "PDF";
   Environment = {
-      {"PATH", "/usr/bin:/bin"},
+      {"PATH", "/usr/sbin:/usr/bin:/sbin:/bin"},
       {"LANG", "C.UTF-8"},
       {"HOME", (root / "home").string()},
       {"XDG_CONFIG_HOME", (root / "config").string()},

@@ -1,6 +1,7 @@
 // vexmo from the command line, headless, on the built-in PDF printer.
 #include <gmock/gmock.h>
 #include <iconv.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -224,6 +225,66 @@ TEST_F(VexmoTest, WithoutFilesItEndsAtOnce) {
   const TRunResult run = Vexmo({});
   EXPECT_EQ(run.Status, 0);
   EXPECT_TRUE(Pdfs().empty());
+}
+
+// Through a private CUPS server (root only): the queue QmPdf writes what it prints to
+// <server>/out/QmPdf.pdf and logs every job's name and sheet count in its page log.
+class VexmoCupsTest : public VexmoTest {
+ protected:
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "a private cupsd needs root";
+    VexmoTest::SetUp();
+    const TRunResult started = RunProgram(kPrivateCupsd, {"start"}, Scratch.Path(), Environment);
+    ASSERT_EQ(started.Status, 0) << started.Err;
+    Server = started.Out.substr(0, started.Out.find('\n'));
+    Environment["CUPS_SERVER"] = Server + "/cups.sock";
+    Environment["LPDEST"] = "QmPdf";
+  }
+  void TearDown() override {
+    if (!Server.empty()) RunProgram(kPrivateCupsd, {"stop", Server}, Scratch.Path(), Environment);
+  }
+  void Admin(const std::string& command, const std::vector<std::string>& args) {
+    EXPECT_EQ(RunProgram("/usr/sbin/" + command, args, Scratch.Path(), Environment).Status, 0);
+  }
+  // The page log's line of the job named `title`, once the queue has printed it.
+  std::string PageLogLine(const std::string& title) {
+    for (int i = 0; i < 300; ++i) {
+      const std::string log = ReadFileBytes(Server + "/log/page_log");
+      const std::size_t at = log.find(" " + title + " ");
+      if (at != std::string::npos) {
+        const std::size_t start = log.rfind('\n', at);
+        return log.substr(start == std::string::npos ? 0 : start + 1,
+                          log.find('\n', at) - (start == std::string::npos ? 0 : start + 1));
+      }
+      usleep(100000);
+    }
+    return "";
+  }
+
+  const std::string kPrivateCupsd = std::string(QUILLMOOR_SOURCE_DIR) + "/scripts/private-cupsd";
+  std::string Server;
+};
+
+TEST_F(VexmoCupsTest, TheJobArrivesNamedAfterTheFileWithItsSheets) {
+  const TRunResult run = Vexmo({File("three.txt", kThreePages)});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(run.Out, "");  // nothing went to the PDF printer
+  EXPECT_THAT(PageLogLine("three.txt"), HasSubstr("total 2"));
+  EXPECT_EQ(PdfPages(Server + "/out/QmPdf.pdf"), 2);
+}
+
+TEST_F(VexmoCupsTest, AQueueThatRefusesJobsFailsClearlyAndTheNextRunPrints) {
+  const std::string file = File("a.txt", "alpha\n");
+  Admin("cupsreject", {"QmPdf"});
+  const TRunResult refused = Vexmo({file});
+  EXPECT_EQ(refused.Status, 1);
+  EXPECT_THAT(refused.Err, HasSubstr("QmPdf"));
+  EXPECT_THAT(refused.Err, HasSubstr("refused"));
+
+  Admin("cupsaccept", {"QmPdf"});
+  const TRunResult next = Vexmo({file});
+  EXPECT_EQ(next.Status, 0) << next.Err;
+  EXPECT_THAT(PageLogLine("a.txt"), HasSubstr("total 1"));
 }
 
 }  // namespace
