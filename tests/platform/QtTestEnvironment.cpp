@@ -23,7 +23,7 @@ class TQtEnvironment : public testing::Environment {
 
  private:
   int Argc = 1;
-  char Name[16] = "platform_tests";
+  char Name[24] = "platform_qt_tests";
   char* Argv[2] = {Name, nullptr};
   std::unique_ptr<QGuiApplication> App;
 };
