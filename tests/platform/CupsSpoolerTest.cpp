@@ -10,7 +10,8 @@
 #include "platform/Printers.h"
 #include "platform/SysUtils.h"
 #include "platform/SystemSpooler.h"
-#include "tests/platform/QtTestEnvironment.h"
+#include "printer/KwPrinters.h"
+#include "tests/support/QtTestEnvironment.h"
 
 namespace fs = std::filesystem;
 using testing::Contains;
@@ -182,6 +183,37 @@ TEST_F(CupsSpoolerTest, PaperListsAndOrientationAsTheDriversReportThem) {
     EXPECT_THAT(list.Numbers, Contains(static_cast<std::uint16_t>(head.dmPaperSize)));
   }
   EXPECT_NE(Papers("QmPdf").Names, Papers("QmPcl").Names);
+}
+
+// The printer object numbers the queues, reports what they support and applies its settings copy
+// through the real driver merge.
+TEST_F(CupsSpoolerTest, ThePrinterObjectReportsAndAppliesTheQueuesSettings) {
+  InitializeKwPrinters();
+  struct TFinalize {
+    ~TFinalize() { FinalizeKwPrinters(); }
+  } finalize;
+  const auto& names = Printer().Printers();
+  const int pcl = static_cast<int>(std::find(names.begin(), names.end(), "QmPcl") - names.begin());
+  KwPrinter->SetIndex(pcl);  // CUPS has no hidden queues: visible numbers are the platform's
+  EXPECT_EQ(KwPrinter->GetIndex(), pcl);
+  EXPECT_EQ(KwPrinter->GetSupportedSettings() & 3, 3u);
+  EXPECT_EQ(KwPrinter->GetAvailableInfo() & 1, 1);
+  EXPECT_EQ(KwPrinter->GetPaperSizeNames(), Papers("QmPcl").Names);
+  EXPECT_EQ(KwPrinter->GetPaperSizeNumbers(KwPrinter->GetPaperSizeIndex()),
+            KwPrinter->GetPaperSizeNumber());
+
+  KwPrinter->SetOrientation(0);
+  KwPrinter->SetPaperSizeNumber(DMPAPER_A4);
+  KwPrinter->ApplySettings();
+  int portraitWidth, portraitHeight;
+  KwPrinter->GetPageSize(portraitWidth, portraitHeight);
+  KwPrinter->SetOrientation(1);
+  KwPrinter->ApplySettings();
+  int width, height;
+  KwPrinter->GetPageSize(width, height);
+  EXPECT_EQ(width, portraitHeight);
+  EXPECT_EQ(height, portraitWidth);
+  EXPECT_EQ(KwPrinter->GetPaperSizeNumber(), DMPAPER_A4);
 }
 
 // The printable area is the queue's own (its driver's margins) at 600 dpi.

@@ -11,7 +11,7 @@
 #include "platform/Printers.h"
 #include "platform/SysUtils.h"
 #include "platform/SystemSpooler.h"
-#include "tests/platform/QtTestEnvironment.h"
+#include "tests/support/QtTestEnvironment.h"
 
 namespace fs = std::filesystem;
 using testing::ElementsAre;

@@ -1,4 +1,4 @@
-// What the platform tests on Qt share: the application object (made once per test program, as Qt
+// What the tests on Qt share: the application object (made once per test program, as Qt
 // needs one before fonts and printers), a private temporary folder per test with HOME and CUPS's
 // client configuration pointed into it, and a way to run a command and read its output.
 #pragma once

@@ -1,4 +1,4 @@
-#include "tests/platform/QtTestEnvironment.h"
+#include "tests/support/QtTestEnvironment.h"
 
 #include <cups/cups.h>
 #include <stdlib.h>
@@ -23,7 +23,7 @@ class TQtEnvironment : public testing::Environment {
 
  private:
   int Argc = 1;
-  char Name[16] = "platform_tests";
+  char Name[16] = "quillmoor_tests";
   char* Argv[2] = {Name, nullptr};
   std::unique_ptr<QGuiApplication> App;
 };
