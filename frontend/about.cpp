@@ -22,7 +22,7 @@ QPixmap ProgramPicture() {
   LoadPictures();
   QPixmap picture(":/printer32.png");
   picture.setMask(
-      QBitmap::fromImage(picture.toImage().createMaskFromColor(qRgb(0, 255, 0), Qt::MaskOutColor)));
+      QBitmap::fromImage(picture.toImage().createMaskFromColor(qRgb(0, 255, 0), Qt::MaskInColor)));
   return picture;
 }
 

@@ -8,9 +8,16 @@ void SetUpPixelForm(QWidget& form) {
                       Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                       Qt::MSWindowsFixedSizeDialogHint);
   form.setFixedSize(form.size());
-  QFont pixelFont = form.font();
-  if (pixelFont.pointSizeF() > 0) pixelFont.setPixelSize(qRound(pixelFont.pointSizeF() * 96 / 72));
-  form.setFont(pixelFont);
+  const auto toPixels = [](QWidget& widget) {
+    QFont font = widget.font();
+    if (font.pointSizeF() <= 0) return;
+    font.setPixelSize(qRound(font.pointSizeF() * 96 / 72));
+    widget.setFont(font);
+  };
+  toPixels(form);
+  // A control with a font of its own (an underlined link) keeps its point size otherwise.
+  for (QWidget* child : form.findChildren<QWidget*>())
+    if (child->testAttribute(Qt::WA_SetFont)) toPixels(*child);
 }
 
 void CenterOnScreen(QWidget& window) {
