@@ -32,8 +32,6 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
   setupUi(this);
   SetUpPixelForm(*this);
   ProgramIcon->setPixmap(ProgramPicture());
-  // The link is as wide as its text, so only the text is clickable.
-  URL->adjustSize();
   URL->installEventFilter(this);
   connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
 }

@@ -1,5 +1,6 @@
 #include "platform/WidgetsForms.h"
 
+#include <QLabel>
 #include <QScreen>
 #include <QWidget>
 
@@ -18,6 +19,9 @@ void SetUpPixelForm(QWidget& form) {
   // A control with a font of its own (an underlined link) keeps its point size otherwise.
   for (QWidget* child : form.findChildren<QWidget*>())
     if (child->testAttribute(Qt::WA_SetFont)) toPixels(*child);
+  // Labels are as large as their text, wherever the layout put them.
+  for (QLabel* label : form.findChildren<QLabel*>())
+    if (!label->text().isEmpty()) label->adjustSize();
 }
 
 void CenterOnScreen(QWidget& window) {

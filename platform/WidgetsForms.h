@@ -4,9 +4,9 @@
 
 class QWidget;
 
-// Fixes `form` at its designed size with a dialog border (title and close box, no resizing), and
-// turns its font's point size into pixels at 96 dots per inch: the layout is in pixels, so the text
-// must not grow with the screen's logical resolution.
+// Fixes `form` at its designed size with a dialog border (title and close box, no resizing), turns
+// its fonts' point sizes into pixels at 96 dots per inch (the layout is in pixels, so the text must
+// not grow with the screen's logical resolution), and sizes each text label to its text.
 void SetUpPixelForm(QWidget& form);
 
 // Moves the window so that its frame sits in the middle of its screen's free area.

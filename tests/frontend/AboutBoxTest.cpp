@@ -48,6 +48,10 @@ TEST_F(AboutBoxTest, ShowsTheProductAndTheMakersAddresses) {
   EXPECT_EQ(Box.mailto->text().toStdString(), "support@quillmoor.org");
   EXPECT_EQ(Box.OKButton->geometry(), QRect(119, 148, 75, 25));
   EXPECT_TRUE(Box.OKButton->isDefault());
+  // Every text shows whole.
+  for (QLabel* label : Box.findChildren<QLabel*>())
+    EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()))
+        << label->objectName().toStdString();
 
   // The link looks like one; the mail address does not.
   EXPECT_TRUE(Box.URL->font().underline());
