@@ -38,7 +38,7 @@ std::vector<std::string> Split(const std::string& text, char separator) {
   return parts;
 }
 
-// An XDG base directory and its search list, with the specification's defaults.
+// An XDG base directory and its search list, with the XDG defaults.
 fs::path HomeDir(const char* variable, const char* fallback) {
   const std::string value = Env(variable);
   if (!value.empty()) return value;
