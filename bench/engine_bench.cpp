@@ -2,10 +2,12 @@
 // before the page range, so that everything is measured and cut and nothing is drawn.
 #include <benchmark/benchmark.h>
 
+#include <QGuiApplication>
 #include <random>
 #include <string>
 
 #include "engine/UPrint.h"
+#include "platform/QtCanvas.h"
 #include "printer/KwPrinters.h"
 #include "settings/PrintOptions.h"
 #include "tests/support/FakeSpooler.h"
@@ -64,10 +66,12 @@ const std::string& Text() {
   return text;
 }
 
-// The fake printer's canvas with fixed metrics; the sheet is tall enough that the whole text
-// fits before page 999, the start of the range.
-void LayoutOnRecordingCanvas(benchmark::State& state) {
+// Lays the text out on `surface` (the fake printer's recording canvas with fixed metrics when
+// null); the sheet is tall enough that the whole text fits before page 999, the start of the
+// range, so nothing is drawn.
+void Layout(benchmark::State& state, TCanvasDevice* surface) {
   TFakeSpoolerGuard fake;
+  fake->Surface = surface;
   TFakePrinter printer;
   printer.Name = "Bench";
   printer.Orientation = DMORIENT_LANDSCAPE;
@@ -102,7 +106,30 @@ void LayoutOnRecordingCanvas(benchmark::State& state) {
   PrintOptions().Reset();
 }
 
+void LayoutOnRecordingCanvas(benchmark::State& state) {
+  Layout(state, nullptr);
+}
+
+// The real drawing surface's measuring, in the print font (IPAMincho for "ＭＳ 明朝").
+void LayoutOnRealCanvas(benchmark::State& state) {
+  static int argc = 1;
+  static char name[] = "engine_bench";
+  static char* argv[] = {name, nullptr};
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  static QGuiApplication app(argc, argv);
+  InstallFontSubstitutes();
+  TQtCanvasDevice surface;
+  Layout(state, &surface);
+}
+
 }  // namespace
+
+BENCHMARK(LayoutOnRealCanvas)
+    ->ArgName("numbers")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2);
 
 BENCHMARK(LayoutOnRecordingCanvas)
     ->ArgName("numbers")

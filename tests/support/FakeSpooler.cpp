@@ -28,7 +28,9 @@ class TFakePrintDevice : public TPrintDevice {
     }
     return 0;
   }
-  TCanvasDevice& Surface() override { return Spooler.Recorder; }
+  TCanvasDevice& Surface() override {
+    return Spooler.Surface != nullptr ? *Spooler.Surface : Spooler.Recorder;
+  }
   void StartDoc(const std::string& title) override {
     if (Printer.RefuseJobs) throw EPrinter("The queue " + Printer.Name + " refuses jobs");
     Spooler.LastJobDevMode = Mode;

@@ -41,6 +41,9 @@ class TFakeSpooler : public TSpooler {
   std::string Default;
   std::vector<std::string> Ports;
   TRecordingDevice Recorder;
+  // When set, the jobs draw and measure on this device instead of the recorder (job events are
+  // still recorded).
+  TCanvasDevice* Surface = nullptr;
   // Calls into the driver, for tests that a step made none.
   int DocumentPropertiesCalls = 0;
   int DeviceCapabilitiesCalls = 0;

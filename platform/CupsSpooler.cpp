@@ -1,0 +1,264 @@
+#include "platform/CupsSpooler.h"
+
+#include <cups/cups.h>
+#include <unistd.h>
+
+#include <QPrinterInfo>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/SysUtils.h"
+
+namespace {
+
+constexpr int kPreferredResolution = 600;
+
+// One queue (or instance) as libcups describes it, freed on destruction.
+class TCupsDest {
+ public:
+  // Null dest when the queue does not exist (or the server does not answer).
+  explicit TCupsDest(const std::string& device) {
+    const auto slash = device.find('/');
+    const std::string name = device.substr(0, slash);
+    const std::string instance = slash == std::string::npos ? "" : device.substr(slash + 1);
+    Dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.c_str(),
+                            instance.empty() ? nullptr : instance.c_str());
+  }
+  ~TCupsDest() {
+    if (Info) cupsFreeDestInfo(Info);
+    if (Dest) cupsFreeDests(1, Dest);
+  }
+  TCupsDest(const TCupsDest&) = delete;
+  TCupsDest& operator=(const TCupsDest&) = delete;
+
+  explicit operator bool() const { return Dest != nullptr; }
+  std::string Queue() const { return Dest->name; }
+  std::string Option(const char* name) const {
+    const char* value = cupsGetOption(name, Dest->num_options, Dest->options);
+    return value ? value : "";
+  }
+  ipp_attribute_t* Supported(const char* attribute) {
+    return Details() ? cupsFindDestSupported(CUPS_HTTP_DEFAULT, Dest, Info, attribute) : nullptr;
+  }
+  ipp_attribute_t* Default(const char* attribute) {
+    return Details() ? cupsFindDestDefault(CUPS_HTTP_DEFAULT, Dest, Info, attribute) : nullptr;
+  }
+
+ private:
+  bool Details() {
+    if (!Info) Info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, Dest);
+    return Info != nullptr;
+  }
+  cups_dest_t* Dest = nullptr;
+  cups_dinfo_t* Info = nullptr;
+};
+
+[[noreturn]] void RaiseGone(const std::string& device) {
+  throw EPrinter("Printer \"" + device + "\" is no longer available");
+}
+
+// Every destination of the server, freed on destruction.
+class TCupsDests {
+ public:
+  TCupsDests() {
+    Count = cupsGetDests2(CUPS_HTTP_DEFAULT, &Dests);
+    const ipp_status_t status = cupsLastError();
+    if (Count == 0 && status > IPP_STATUS_OK_EVENTS_COMPLETE &&
+        status != IPP_STATUS_ERROR_NOT_FOUND)
+      throw EOSError(std::string("CUPS: ") + cupsLastErrorString(), status);
+  }
+  ~TCupsDests() { cupsFreeDests(Count, Dests); }
+  TCupsDests(const TCupsDests&) = delete;
+  TCupsDests& operator=(const TCupsDests&) = delete;
+  const cups_dest_t* begin() const { return Dests; }
+  const cups_dest_t* end() const { return Dests + Count; }
+
+ private:
+  cups_dest_t* Dests = nullptr;
+  int Count = 0;
+};
+
+bool HasValue(ipp_attribute_t* attribute, int value) {
+  for (int i = 0; attribute && i < ippGetCount(attribute); ++i)
+    if (ippGetInteger(attribute, i) == value) return true;
+  return false;
+}
+
+TPrinterCaps QueueCaps(const std::string& device, TCupsDest& dest) {
+  const QPrinterInfo info = QPrinterInfo::printerInfo(QString::fromStdString(device));
+  if (info.isNull()) RaiseGone(device);
+  TPrinterCaps caps;
+  caps.Papers = NumberPapers(info.supportedPageSizes());
+  const QString defaultKey = info.defaultPageSize().key();
+  for (std::size_t i = 0; i < caps.Papers.size(); ++i)
+    if (caps.Papers[i].Size.key() == defaultKey) caps.DefaultPaper = i;
+  ipp_attribute_t* orientations = dest.Supported(CUPS_ORIENTATION);
+  caps.BothOrientations =
+      HasValue(orientations, IPP_ORIENT_PORTRAIT) && HasValue(orientations, IPP_ORIENT_LANDSCAPE);
+  if (HasValue(dest.Default(CUPS_ORIENTATION), IPP_ORIENT_LANDSCAPE))
+    caps.DefaultOrientation = DMORIENT_LANDSCAPE;
+  return caps;
+}
+
+TPrinterCaps QueueCaps(const std::string& device) {
+  TCupsDest dest(device);
+  if (!dest) RaiseGone(device);
+  return QueueCaps(device, dest);
+}
+
+// 600 dpi where the queue offers it (or says nothing), else its default resolution.
+int QueueResolution(TCupsDest& dest) {
+  auto dpi = [](ipp_attribute_t* attribute, int i) {
+    int y;
+    ipp_res_t units;
+    const int x = ippGetResolution(attribute, i, &y, &units);
+    return units == IPP_RES_PER_CM ? x * 254 / 100 : x;
+  };
+  ipp_attribute_t* supported = dest.Supported("printer-resolution");
+  if (!supported || ippGetCount(supported) == 0) return kPreferredResolution;
+  for (int i = 0; i < ippGetCount(supported); ++i)
+    if (dpi(supported, i) == kPreferredResolution) return kPreferredResolution;
+  ipp_attribute_t* standard = dest.Default("printer-resolution");
+  const int chosen = standard ? dpi(standard, 0) : dpi(supported, 0);
+  return chosen > 0 ? chosen : kPreferredResolution;
+}
+
+class TCupsHandle : public TPrinterHandle {};
+
+class TCupsPrintDevice : public TQtPrintDevice {
+ public:
+  TCupsPrintDevice(std::string device, const QPageLayout& layout, int dpi)
+      : TQtPrintDevice(layout, dpi),
+        Device(std::move(device)),
+        Media(layout.pageSize().key().toStdString()),
+        Landscape(layout.orientation() == QPageLayout::Landscape) {}
+  ~TCupsPrintDevice() override { AbortDoc(); }
+
+ protected:
+  std::string OpenOutput(const std::string&) override {
+    TCupsDest dest(Device);
+    if (!dest) RaiseGone(Device);
+    if (dest.Option("printer-is-accepting-jobs") == "false")
+      throw EPrinter("Printer \"" + Device +
+                     "\": the queue refused the job (it is not accepting jobs)");
+    const char* tmp = std::getenv("TMPDIR");
+    std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/quillmoor-XXXXXX.pdf";
+    const int fd = mkstemps(path.data(), 4);
+    if (fd < 0)
+      throw EPrinter("The print job cannot be prepared: " + path + ": " + std::strerror(errno));
+    ::close(fd);
+    return path;
+  }
+
+  void Deliver(const std::string& path, const std::string& title) override {
+    cups_option_t* options = nullptr;
+    int count = cupsAddOption("media", Media.c_str(), 0, &options);
+    if (Landscape) count = cupsAddOption("landscape", "", count, &options);
+    const std::string queue = Device.substr(0, Device.find('/'));
+    const int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, queue.c_str(), path.c_str(), title.c_str(),
+                                   count, options);
+    cupsFreeOptions(count, options);
+    ::unlink(path.c_str());
+    if (job == 0)
+      throw EPrinter("Printer \"" + Device + "\": the queue refused the job (" +
+                     cupsLastErrorString() + ")");
+  }
+
+  void Discard(const std::string& path) override { ::unlink(path.c_str()); }
+
+ private:
+  std::string Device;
+  std::string Media;
+  bool Landscape;
+};
+
+}  // namespace
+
+std::vector<TPrinterInfo> TCupsSpooler::EnumPrinters() {
+  std::vector<TPrinterInfo> printers;
+  for (const cups_dest_t& dest : TCupsDests()) {
+    std::string name = dest.name;
+    if (dest.instance) name += std::string("/") + dest.instance;
+    printers.push_back({name, 0});
+  }
+  return printers;
+}
+
+std::string TCupsSpooler::DefaultPrinterName() {
+  cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
+  if (!dest) return "";
+  std::string name = dest->name;
+  if (dest->instance) name += std::string("/") + dest->instance;
+  cupsFreeDests(1, dest);
+  return name;
+}
+
+std::vector<std::string> TCupsSpooler::EnumPorts() {
+  std::vector<std::string> ports;
+  for (const cups_dest_t& dest : TCupsDests()) {
+    const char* uri = cupsGetOption("device-uri", dest.num_options, dest.options);
+    if (uri) ports.emplace_back(uri);
+  }
+  return ports;
+}
+
+void TCupsSpooler::GetDriverAndPort(const std::string& device, std::string& driver,
+                                    std::string& port) {
+  TCupsDest dest(device);
+  if (!dest) RaiseGone(device);
+  driver = dest.Option("printer-make-and-model");
+  port = dest.Option("device-uri");
+}
+
+THGlobal TCupsSpooler::DefaultDevMode(const std::string& device) {
+  return MakeDevMode(QueueCaps(device));
+}
+
+std::unique_ptr<TPrinterHandle> TCupsSpooler::OpenPrinter(const std::string& device) {
+  if (!TCupsDest(device)) return nullptr;
+  return std::make_unique<TCupsHandle>();
+}
+
+int TCupsSpooler::DocumentProperties(TPrinterHandle&, const std::string& device,
+                                     unsigned char* devMode) {
+  try {
+    return MergeDevMode(QueueCaps(device), devMode);
+  } catch (const EPrinter&) {
+    return -1;
+  }
+}
+
+int TCupsSpooler::DeviceCapabilities(const std::string& device, const std::string&, int capability,
+                                     void* output, const unsigned char*) {
+  try {
+    return PaperCapabilities(QueueCaps(device), capability, output);
+  } catch (const EPrinter&) {
+    return -1;
+  }
+}
+
+std::unique_ptr<TPrintDevice> TCupsSpooler::CreateDC(const std::string& device,
+                                                     const THGlobal& devMode) {
+  TCupsDest dest(device);
+  if (!dest) RaiseGone(device);
+  const TPrinterCaps caps = QueueCaps(device, dest);
+  // Qt's view of the queue gives the printable area. A QPrinter whose queue is gone falls back to
+  // PDF output without a word: that is the queue being gone.
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setPrinterName(QString::fromStdString(device));
+  if (printer.outputFormat() != QPrinter::NativeFormat ||
+      printer.printerName() != QString::fromStdString(device))
+    RaiseGone(device);
+  printer.setPageOrientation(QPageLayout::Portrait);
+  if (const TPaper* paper = SelectedPaper(caps, devMode)) printer.setPageSize(paper->Size);
+  // The queue's own margins, not Qt's default ones. Qt reports them for the sheet upright; in
+  // landscape the content turns a quarter counter-clockwise, so the sheet's left edge is on top.
+  const QPageLayout portrait = printer.pageLayout();
+  QMarginsF margins = portrait.minimumMargins();
+  const QPageLayout::Orientation orientation = SelectedOrientation(devMode);
+  if (orientation == QPageLayout::Landscape)
+    margins = QMarginsF(margins.bottom(), margins.left(), margins.top(), margins.right());
+  const QPageLayout layout(portrait.pageSize(), orientation, margins, portrait.units(), margins);
+  return std::make_unique<TCupsPrintDevice>(device, layout, QueueResolution(dest));
+}

@@ -1,0 +1,27 @@
+// The system's print queues through CUPS: Qt's print support for the papers and the page
+// geometry, libcups for what Qt lacks (device URIs, orientations, resolutions, job submission).
+#pragma once
+
+#include "platform/QtPrinting.h"
+#include "platform/Spooler.h"
+
+class TCupsSpooler : public TSpooler {
+ public:
+  // CUPS has no hidden queues; instances are listed as "queue/instance".
+  std::vector<TPrinterInfo> EnumPrinters() override;
+  // CUPS's default (lpoptions, LPDEST, PRINTER, the server's default); "" when there is none.
+  std::string DefaultPrinterName() override;
+  // Device URIs of the queues.
+  std::vector<std::string> EnumPorts() override;
+  void GetDriverAndPort(const std::string& device, std::string& driver, std::string& port) override;
+  THGlobal DefaultDevMode(const std::string& device) override;
+  std::unique_ptr<TPrinterHandle> OpenPrinter(const std::string& device) override;
+  int DocumentProperties(TPrinterHandle& printer, const std::string& device,
+                         unsigned char* devMode) override;
+  int DeviceCapabilities(const std::string& device, const std::string& port, int capability,
+                         void* output, const unsigned char* devMode) override;
+  // Pages are rendered to PDF and handed to the queue at EndDoc; a queue that is gone or does not
+  // accept jobs raises EPrinter.
+  std::unique_ptr<TPrintDevice> CreateDC(const std::string& device,
+                                         const THGlobal& devMode) override;
+};

@@ -1,0 +1,38 @@
+// The built-in PDF printer: always there, writes each job as a PDF file into a folder, named
+// after the job title and never overwriting a file.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/QtPrinting.h"
+#include "platform/Spooler.h"
+
+inline constexpr char kPdfPrinterName[] = "Quillmoor PDF";
+
+class TPdfSpooler : public TSpooler {
+ public:
+  // Jobs go to `folder` (UTF-8 path; "" for ~/PDF), created when missing at the first job.
+  explicit TPdfSpooler(std::string folder = {});
+
+  const std::string& Folder() const { return FolderPath; }
+  // The PDF file of the last finished job; "" before the first.
+  std::string LastOutput() const { return *Last; }
+
+  std::vector<TPrinterInfo> EnumPrinters() override;
+  std::string DefaultPrinterName() override { return kPdfPrinterName; }
+  std::vector<std::string> EnumPorts() override { return {FolderPath}; }
+  void GetDriverAndPort(const std::string& device, std::string& driver, std::string& port) override;
+  THGlobal DefaultDevMode(const std::string& device) override;
+  std::unique_ptr<TPrinterHandle> OpenPrinter(const std::string& device) override;
+  int DocumentProperties(TPrinterHandle& printer, const std::string& device,
+                         unsigned char* devMode) override;
+  int DeviceCapabilities(const std::string& device, const std::string& port, int capability,
+                         void* output, const unsigned char* devMode) override;
+  std::unique_ptr<TPrintDevice> CreateDC(const std::string& device,
+                                         const THGlobal& devMode) override;
+
+ private:
+  std::string FolderPath;
+  std::shared_ptr<std::string> Last;
+};

@@ -1,0 +1,159 @@
+#include "platform/QtCanvas.h"
+
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QPainter>
+#include <QPen>
+#include <cmath>
+#include <cstdlib>
+
+#include "platform/Encoding.h"
+#include "platform/SysUtils.h"
+
+namespace {
+
+constexpr unsigned kCodeCount = 0x10000;
+
+// Walks a Shift_JIS text character by character: calls `f(code)` where code is the byte, or the
+// lead byte << 8 | trail byte. A lead byte at the very end stands alone.
+template <typename F>
+void ForEachCharacter(std::string_view sjis, F f) {
+  for (std::size_t i = 0; i < sjis.size();) {
+    const auto b = static_cast<unsigned char>(sjis[i]);
+    if (IsLeadByte(b) && i + 1 < sjis.size()) {
+      f(b << 8 | static_cast<unsigned char>(sjis[i + 1]));
+      i += 2;
+    } else {
+      f(b);
+      i += 1;
+    }
+  }
+}
+
+QString CharacterText(unsigned code) {
+  char bytes[2];
+  std::size_t length = 0;
+  if (code > 0xFF) bytes[length++] = static_cast<char>(code >> 8);
+  bytes[length++] = static_cast<char>(code & 0xFF);
+  return QString::fromStdString(SjisToUtf8(std::string_view(bytes, length)));
+}
+
+}  // namespace
+
+TQtCanvasDevice::TQtCanvasDevice() = default;
+TQtCanvasDevice::~TQtCanvasDevice() = default;
+
+QFont TQtCanvasDevice::ToQFont(const TFont& font) {
+  QFont result(QString::fromStdString(font.Name));
+  result.setPixelSize(std::max(1, std::abs(font.Height())));
+  result.setBold((font.Style & fsBold) != 0);
+  result.setFixedPitch(font.Pitch == TFontPitch::fpFixed);
+  if (font.Pitch == TFontPitch::fpFixed) result.setStyleHint(QFont::TypeWriter);
+  result.setKerning(false);
+  result.setHintingPreference(QFont::PreferNoHinting);
+  return result;
+}
+
+TQtCanvasDevice::TFontCache& TQtCanvasDevice::Cache(const TFont& font) {
+  if (LastFont && LastFont->Key == font) return *LastFont;
+  for (auto& cache : Fonts) {
+    if (cache->Key == font) return *(LastFont = cache.get());
+  }
+  auto cache = std::make_unique<TFontCache>();
+  cache->Key = font;
+  cache->Font = ToQFont(font);
+  cache->Raw = QRawFont::fromFont(cache->Font);
+  cache->Ascent = static_cast<int>(std::lround(QFontMetricsF(cache->Font).ascent()));
+  cache->Glyphs.resize(kCodeCount);
+  Fonts.push_back(std::move(cache));
+  return *(LastFont = Fonts.back().get());
+}
+
+const TQtCanvasDevice::TGlyph& TQtCanvasDevice::Glyph(TFontCache& cache, unsigned code) {
+  TGlyph& glyph = cache.Glyphs[code];
+  if (glyph.Advance >= 0) return glyph;
+  const QString text = CharacterText(code);
+  const QList<quint32> indexes =
+      cache.Raw.isValid() ? cache.Raw.glyphIndexesForString(text) : QList<quint32>();
+  qreal advance;
+  if (indexes.size() == 1 && indexes[0] != 0) {
+    glyph.Own = true;
+    glyph.Index = indexes[0];
+    advance = cache.Raw.advancesForGlyphIndexes(indexes, QRawFont::KernedAdvances)[0].x();
+  } else {
+    advance = QFontMetricsF(cache.Font).horizontalAdvance(text);
+  }
+  glyph.Advance = static_cast<int>(std::lround(advance));
+  return glyph;
+}
+
+int TQtCanvasDevice::TextWidth(const TFont& font, std::string_view sjis) {
+  TFontCache& cache = Cache(font);
+  int width = 0;
+  ForEachCharacter(sjis, [&](unsigned code) { width += Glyph(cache, code).Advance; });
+  return width;
+}
+
+QPainter& TQtCanvasDevice::CheckedPainter() {
+  if (Painter == nullptr || !Painter->isActive()) throw EPrinter("Canvas does not allow drawing");
+  return *Painter;
+}
+
+void TQtCanvasDevice::TextOut(const TFont& font, int x, int y, std::string_view sjis) {
+  QPainter& painter = CheckedPainter();
+  TFontCache& cache = Cache(font);
+  const QPointF baseline(x, y + cache.Ascent);
+  QList<quint32> indexes;
+  QList<QPointF> positions;
+  auto flush = [&] {
+    if (indexes.isEmpty()) return;
+    QGlyphRun run;
+    run.setRawFont(cache.Raw);
+    run.setGlyphIndexes(indexes);
+    run.setPositions(positions);
+    painter.drawGlyphRun(baseline, run);
+    indexes.clear();
+    positions.clear();
+  };
+  int pen = 0;
+  ForEachCharacter(sjis, [&](unsigned code) {
+    const TGlyph& glyph = Glyph(cache, code);
+    if (glyph.Own) {
+      indexes.append(glyph.Index);
+      positions.append(QPointF(pen, 0));
+    } else {
+      // A character the print font lacks: Qt's fallback font draws it in the measured cell.
+      flush();
+      painter.setFont(cache.Font);
+      painter.drawText(baseline + QPointF(pen, 0), CharacterText(code));
+    }
+    pen += glyph.Advance;
+  });
+  flush();
+}
+
+void TQtCanvasDevice::Rectangle(const TPen& pen, int x1, int y1, int x2, int y2) {
+  QPainter& painter = CheckedPainter();
+  painter.save();
+  painter.setPen(QPen(Qt::black, pen.Width, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+  painter.setBrush(Qt::white);
+  painter.drawRect(QRectF(QPointF(x1, y1), QPointF(x2, y2)).normalized());
+  painter.restore();
+}
+
+std::vector<std::string> InstallFontSubstitutes() {
+  static const char* const kSubstitutes[][2] = {
+      {"ＭＳ 明朝", "IPAMincho"},
+      {"ＭＳ Ｐ明朝", "IPAPMincho"},
+      {"ＭＳ ゴシック", "IPAGothic"},
+      {"ＭＳ Ｐゴシック", "IPAPGothic"},
+  };
+  std::vector<std::string> missing;
+  for (const auto& [face, substitute] : kSubstitutes) {
+    QFont::insertSubstitution(QString::fromUtf8(face), QString::fromUtf8(substitute));
+    if (QFontInfo(QFont(QString::fromUtf8(face))).family() != QString::fromUtf8(substitute))
+      missing.push_back(face);
+  }
+  return missing;
+}

@@ -1,0 +1,221 @@
+#include "platform/QtPrinting.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "platform/Encoding.h"
+#include "platform/SysUtils.h"
+
+namespace {
+
+// The private part of the block: which of the printer's papers is meant, by its page-size key
+// (zero-padded), since two papers may share a DMPAPER number.
+struct TDevModeTail {
+  char PageKey[64];
+};
+
+TDevModeTail ReadTail(const unsigned char* block) {
+  TDevModeTail tail;
+  std::memcpy(&tail, block + sizeof(TDevMode), sizeof tail);
+  return tail;
+}
+
+void WriteTail(unsigned char* block, const TDevModeTail& tail) {
+  std::memcpy(block + sizeof(TDevMode), &tail, sizeof tail);
+}
+
+std::string TailKey(const TDevModeTail& tail) {
+  return std::string(tail.PageKey, strnlen(tail.PageKey, sizeof tail.PageKey));
+}
+
+void SetTailKey(TDevModeTail& tail, const QPageSize& size) {
+  std::memset(tail.PageKey, 0, sizeof tail.PageKey);
+  const QByteArray key = size.key().toUtf8();
+  std::memcpy(tail.PageKey, key.constData(),
+              std::min<std::size_t>(key.size(), sizeof tail.PageKey - 1));
+}
+
+std::uint32_t Fields(const TPrinterCaps& caps) {
+  std::uint32_t fields = 0;
+  if (caps.BothOrientations) fields |= DM_ORIENTATION;
+  if (!caps.Papers.empty()) fields |= DM_PAPERSIZE;
+  return fields;
+}
+
+// The paper meant by number and key: the one with both, else the first with the number, else none.
+const TPaper* FindPaper(const TPrinterCaps& caps, std::int16_t number, const std::string& key) {
+  const TPaper* first = nullptr;
+  for (const TPaper& paper : caps.Papers) {
+    if (paper.Number != number) continue;
+    if (paper.Size.key().toStdString() == key) return &paper;
+    if (!first) first = &paper;
+  }
+  return first;
+}
+
+bool IsDevModeOfOurs(const unsigned char* block, std::size_t size) {
+  if (size < sizeof(TDevMode) + sizeof(TDevModeTail)) return false;
+  const TDevMode head = ReadDevMode(block);
+  return head.dmSize == sizeof(TDevMode) && head.dmDriverExtra == sizeof(TDevModeTail);
+}
+
+// UTF-8 `text` cut to at most `limit` bytes without splitting a character.
+std::size_t Utf8Prefix(const std::string& text, std::size_t limit) {
+  if (text.size() <= limit) return text.size();
+  std::size_t end = limit;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return end;
+}
+
+}  // namespace
+
+std::vector<TPaper> NumberPapers(const QList<QPageSize>& sizes) {
+  std::vector<TPaper> papers;
+  int next = kFirstPrinterPaperNumber;
+  for (const QPageSize& size : sizes) {
+    // Qt answers DMPAPER_USER (256) for sizes without a standard number.
+    const int id = size.windowsId();
+    const int number = id > 0 && id < kFirstPrinterPaperNumber ? id : next++;
+    if (number > INT16_MAX) break;
+    papers.push_back({static_cast<std::int16_t>(number), size.name().toStdString(), size});
+  }
+  return papers;
+}
+
+THGlobal MakeDevMode(const TPrinterCaps& caps) {
+  TDevMode head{};
+  head.dmFields = Fields(caps);
+  head.dmOrientation = caps.DefaultOrientation;
+  TDevModeTail tail{};
+  if (!caps.Papers.empty()) {
+    const TPaper& paper = caps.Papers[std::min(caps.DefaultPaper, caps.Papers.size() - 1)];
+    head.dmPaperSize = paper.Number;
+    SetTailKey(tail, paper.Size);
+  }
+  std::vector<unsigned char> extra(sizeof tail);
+  std::memcpy(extra.data(), &tail, sizeof tail);
+  return MakeDevModeBlock(head, extra);
+}
+
+int MergeDevMode(const TPrinterCaps& caps, unsigned char* devMode) {
+  if (devMode == nullptr || !IsDevModeOfOurs(devMode, sizeof(TDevMode) + sizeof(TDevModeTail)))
+    return -1;
+  TDevMode head = ReadDevMode(devMode);
+  TDevModeTail tail = ReadTail(devMode);
+  head.dmFields = Fields(caps);
+  const bool known =
+      head.dmOrientation == DMORIENT_PORTRAIT || head.dmOrientation == DMORIENT_LANDSCAPE;
+  if (!caps.BothOrientations || !known) head.dmOrientation = caps.DefaultOrientation;
+  if (!caps.Papers.empty()) {
+    const TPaper* paper = FindPaper(caps, head.dmPaperSize, TailKey(tail));
+    if (!paper) paper = &caps.Papers[std::min(caps.DefaultPaper, caps.Papers.size() - 1)];
+    head.dmPaperSize = paper->Number;
+    SetTailKey(tail, paper->Size);
+  }
+  WriteDevMode(devMode, head);
+  WriteTail(devMode, tail);
+  return 1;
+}
+
+int PaperCapabilities(const TPrinterCaps& caps, int capability, void* output) {
+  const int count = static_cast<int>(caps.Papers.size());
+  if (capability == DC_PAPERS) {
+    if (output) {
+      auto* numbers = static_cast<std::uint16_t*>(output);
+      for (const TPaper& paper : caps.Papers) *numbers++ = static_cast<std::uint16_t>(paper.Number);
+    }
+    return count;
+  }
+  if (capability == DC_PAPERNAMES) {
+    if (output) {
+      auto* names = static_cast<char*>(output);
+      for (const TPaper& paper : caps.Papers) {
+        std::memset(names, 0, kPaperNameLength);
+        std::memcpy(names, paper.Name.data(), Utf8Prefix(paper.Name, kPaperNameLength));
+        names += kPaperNameLength;
+      }
+    }
+    return count;
+  }
+  return -1;
+}
+
+const TPaper* SelectedPaper(const TPrinterCaps& caps, const THGlobal& devMode) {
+  if (caps.Papers.empty()) return nullptr;
+  const TPaper* paper = nullptr;
+  if (IsDevModeOfOurs(GlobalLock(devMode), GlobalSize(devMode)))
+    paper = FindPaper(caps, ReadDevMode(devMode->data()).dmPaperSize,
+                      TailKey(ReadTail(devMode->data())));
+  return paper ? paper : &caps.Papers[std::min(caps.DefaultPaper, caps.Papers.size() - 1)];
+}
+
+QPageLayout::Orientation SelectedOrientation(const THGlobal& devMode) {
+  const bool landscape = GlobalSize(devMode) >= sizeof(TDevMode) &&
+                         ReadDevMode(devMode->data()).dmOrientation == DMORIENT_LANDSCAPE;
+  return landscape ? QPageLayout::Landscape : QPageLayout::Portrait;
+}
+
+TQtPrintDevice::TQtPrintDevice(const QPageLayout& layout, int dpi) {
+  Printer.setOutputFormat(QPrinter::PdfFormat);
+  Printer.setResolution(dpi);
+  Printer.setFullPage(false);
+  Printer.setPageLayout(layout);
+}
+
+TQtPrintDevice::~TQtPrintDevice() = default;
+
+int TQtPrintDevice::GetDeviceCaps(int index) {
+  const QRect area = Printer.pageLayout().paintRectPixels(Printer.resolution());
+  switch (index) {
+    case HORZRES:
+      return area.width();
+    case VERTRES:
+      return area.height();
+    case LOGPIXELSX:
+    case LOGPIXELSY:
+      return Printer.resolution();
+    default:
+      return 0;
+  }
+}
+
+void TQtPrintDevice::StartDoc(const std::string& title) {
+  if (Painter.isActive()) throw EPrinter("A print job is already open on this printer");
+  Title = SjisToUtf8(title);
+  Path = OpenOutput(Title);
+  Printer.setDocName(QString::fromStdString(Title));
+  Printer.setOutputFileName(QString::fromStdString(Path));
+  if (!Painter.begin(&Printer)) {
+    const std::string path = std::exchange(Path, {});
+    Discard(path);
+    throw EPrinter("The print job \"" + Title + "\" could not be started: " + path +
+                   " cannot be written");
+  }
+  Painter.setPen(Qt::black);
+  Canvas.SetPainter(&Painter);
+  Pages = 0;
+}
+
+void TQtPrintDevice::StartPage() {
+  if (!Painter.isActive()) throw EPrinter("No print job is open");
+  if (Pages > 0 && !Printer.newPage()) throw EPrinter("A new page could not be started");
+  ++Pages;
+}
+
+void TQtPrintDevice::EndDoc() {
+  if (!Painter.isActive()) throw EPrinter("No print job is open");
+  const std::string path = std::exchange(Path, {});
+  Canvas.SetPainter(nullptr);
+  if (!Painter.end()) {
+    Discard(path);
+    throw EPrinter("The print job \"" + Title + "\" could not be written");
+  }
+  Deliver(path, Title);
+}
+
+void TQtPrintDevice::AbortDoc() {
+  Canvas.SetPainter(nullptr);
+  if (Painter.isActive()) Painter.end();
+  if (!Path.empty()) Discard(std::exchange(Path, {}));
+}

@@ -1,0 +1,318 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "platform/Encoding.h"
+#include "platform/Printers.h"
+#include "platform/SysUtils.h"
+#include "platform/SystemSpooler.h"
+#include "printer/KwPrinters.h"
+#include "tests/support/QtTestEnvironment.h"
+
+namespace fs = std::filesystem;
+using testing::Contains;
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+namespace {
+
+const std::string kScript = std::string(QUILLMOOR_SOURCE_DIR) + "/scripts/private-cupsd";
+
+struct TPaperList {
+  std::vector<std::uint16_t> Numbers;
+  std::vector<std::string> Names;
+};
+
+// The system spooler over a private CUPS server with two queues: QmPdf (Generic PDF driver, the
+// server's default) and QmPcl (the sample PCL driver), both writing into the server's out/ folder.
+class CupsSpoolerTest : public TTempFolderTest {
+ protected:
+  void SetUp() override {
+    TTempFolderTest::SetUp();
+    if (geteuid() != 0) GTEST_SKIP() << "a private cupsd needs root";
+    int status = 0;
+    const std::string errors = Dir + "/private-cupsd.err";
+    Server = RunCommand(ShellQuote(kScript) + " start 2>" + ShellQuote(errors), &status);
+    while (!Server.empty() && Server.back() == '\n') Server.pop_back();
+    if (status != 0) {
+      Server.clear();
+      FAIL() << "private cupsd did not start: " << RunCommand("cat " + ShellQuote(errors));
+    }
+    UseCupsServer(Server + "/cups.sock");
+    SetSpooler(CreateSystemSpooler(Dir + "/pdf"));
+    SetPrinterObject(nullptr);
+  }
+  void TearDown() override {
+    SetPrinterObject(nullptr);
+    SetSpooler(nullptr);
+    if (!Server.empty()) RunCommand(ShellQuote(kScript) + " stop " + ShellQuote(Server));
+    TTempFolderTest::TearDown();
+  }
+
+  // Runs a CUPS administration command against the private server; true on success.
+  static bool Admin(const std::string& command) {
+    int status = -1;
+    RunCommand("timeout 20 " + command + " 2>&1", &status);
+    return status == 0;
+  }
+
+  TPaperList Papers(const std::string& queue) {
+    TPaperList list;
+    const int count = Spooler().DeviceCapabilities(queue, "", DC_PAPERS, nullptr, nullptr);
+    if (count <= 0) return list;
+    list.Numbers.resize(count);
+    std::vector<char> names(count * kPaperNameLength);
+    Spooler().DeviceCapabilities(queue, "", DC_PAPERS, list.Numbers.data(), nullptr);
+    Spooler().DeviceCapabilities(queue, "", DC_PAPERNAMES, names.data(), nullptr);
+    for (int i = 0; i < count; ++i)
+      list.Names.emplace_back(names.data() + i * kPaperNameLength,
+                              strnlen(names.data() + i * kPaperNameLength, kPaperNameLength));
+    return list;
+  }
+
+  // Selects `queue` in the printer object, with `orientation` and `paper` merged by the driver.
+  void Select(const std::string& queue, std::int16_t orientation, std::int16_t paper) {
+    TPrinter& printer = Printer();
+    const auto& names = printer.Printers();
+    const auto found = std::find(names.begin(), names.end(), queue);
+    ASSERT_NE(found, names.end()) << queue;
+    printer.SetPrinterIndex(static_cast<int>(found - names.begin()));
+    std::string device, driver, port;
+    THGlobal devMode;
+    printer.GetPrinter(device, driver, port, devMode);
+    TDevMode head = ReadDevMode(GlobalLock(devMode));
+    head.dmOrientation = orientation;
+    head.dmPaperSize = paper;
+    WriteDevMode(GlobalLock(devMode), head);
+    ASSERT_GT(
+        Spooler().DocumentProperties(*Spooler().OpenPrinter(device), device, GlobalLock(devMode)),
+        0);
+    printer.SetPrinter(device, driver, port, devMode);
+  }
+
+  void DrawJob(const std::vector<std::string>& sheets) {
+    TPrinter& printer = Printer();
+    printer.Title = Utf8ToSjis("ジョブ");
+    printer.BeginDoc();
+    for (std::size_t i = 0; i < sheets.size(); ++i) {
+      if (i > 0) printer.NewPage();
+      printer.Canvas().Font.Size = 10;
+      printer.Canvas().TextOut(100, 100, Utf8ToSjis(sheets[i]));
+    }
+  }
+
+  // Waits (at most 60 s) until the server has no unfinished job.
+  static bool JobsDone() {
+    for (int i = 0; i < 600; ++i) {
+      if (RunCommand("timeout 20 lpstat -W not-completed -o 2>&1").empty()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+
+  std::string Server;
+};
+
+TEST_F(CupsSpoolerTest, ListsTheQueuesThenThePdfPrinter) {
+  EXPECT_THAT(Printer().Printers(), ElementsAre("QmPcl", "QmPdf", kPdfPrinterName));
+  EXPECT_EQ(Spooler().DefaultPrinterName(), "QmPdf");
+  EXPECT_THAT(Spooler().EnumPorts(),
+              ElementsAre("file://" + Server + "/out/QmPcl.prn",
+                          "file://" + Server + "/out/QmPdf.pdf", Dir + "/pdf"));
+  std::string driver, port;
+  Spooler().GetDriverAndPort("QmPcl", driver, port);
+  EXPECT_THAT(driver, HasSubstr("PCL"));
+  EXPECT_EQ(port, "file://" + Server + "/out/QmPcl.prn");
+}
+
+struct TDefaultCase {
+  const char* Lpdest;
+  const char* Printer;
+  const char* Default;
+  friend void PrintTo(const TDefaultCase& c, std::ostream* out) {
+    *out << "LPDEST=" << (c.Lpdest ? c.Lpdest : "(unset)")
+         << " PRINTER=" << (c.Printer ? c.Printer : "(unset)");
+  }
+};
+
+class CupsDefaultPrinterTest : public CupsSpoolerTest,
+                               public testing::WithParamInterface<TDefaultCase> {};
+
+// LPDEST before PRINTER; either naming the PDF printer selects it although CUPS knows no such
+// queue; "lp" in PRINTER is no choice.
+TEST_P(CupsDefaultPrinterTest, EnvironmentChoosesTheDefault) {
+  if (GetParam().Lpdest) setenv("LPDEST", GetParam().Lpdest, 1);
+  if (GetParam().Printer) setenv("PRINTER", GetParam().Printer, 1);
+  EXPECT_EQ(Spooler().DefaultPrinterName(), GetParam().Default);
+  SetPrinterObject(nullptr);
+  EXPECT_EQ(Printer().Printers()[Printer().PrinterIndex()], GetParam().Default);
+}
+
+INSTANTIATE_TEST_SUITE_P(Variables, CupsDefaultPrinterTest,
+                         testing::Values(TDefaultCase{kPdfPrinterName, nullptr, kPdfPrinterName},
+                                         TDefaultCase{nullptr, kPdfPrinterName, kPdfPrinterName},
+                                         TDefaultCase{"QmPcl", kPdfPrinterName, "QmPcl"},
+                                         TDefaultCase{nullptr, "QmPcl", "QmPcl"},
+                                         TDefaultCase{nullptr, "lp", "QmPdf"}));
+
+TEST_F(CupsSpoolerTest, PaperListsAndOrientationAsTheDriversReportThem) {
+  for (const char* queue : {"QmPdf", "QmPcl"}) {
+    SCOPED_TRACE(queue);
+    const TPaperList list = Papers(queue);
+    ASSERT_FALSE(list.Numbers.empty());
+    ASSERT_EQ(list.Names.size(), list.Numbers.size());
+    const auto a4 = std::find(list.Numbers.begin(), list.Numbers.end(), DMPAPER_A4);
+    ASSERT_NE(a4, list.Numbers.end());
+    EXPECT_EQ(list.Names[a4 - list.Numbers.begin()], "A4");
+    EXPECT_THAT(list.Numbers, Contains(DMPAPER_LETTER));
+    // Papers without a standard number count up from 256 in list order.
+    std::uint16_t next = 256;
+    for (std::uint16_t number : list.Numbers) {
+      if (number >= 256) {
+        EXPECT_EQ(number, next++);
+      }
+    }
+
+    const THGlobal devMode = Spooler().DefaultDevMode(queue);
+    const TDevMode head = ReadDevMode(GlobalLock(devMode));
+    EXPECT_EQ(head.dmFields, DM_ORIENTATION | DM_PAPERSIZE);
+    EXPECT_THAT(list.Numbers, Contains(static_cast<std::uint16_t>(head.dmPaperSize)));
+  }
+  EXPECT_NE(Papers("QmPdf").Names, Papers("QmPcl").Names);
+}
+
+// The printer object numbers the queues, reports what they support and applies its settings copy
+// through the real driver merge.
+TEST_F(CupsSpoolerTest, ThePrinterObjectReportsAndAppliesTheQueuesSettings) {
+  InitializeKwPrinters();
+  struct TFinalize {
+    ~TFinalize() { FinalizeKwPrinters(); }
+  } finalize;
+  const auto& names = Printer().Printers();
+  const int pcl = static_cast<int>(std::find(names.begin(), names.end(), "QmPcl") - names.begin());
+  KwPrinter->SetIndex(pcl);  // CUPS has no hidden queues: visible numbers are the platform's
+  EXPECT_EQ(KwPrinter->GetIndex(), pcl);
+  EXPECT_EQ(KwPrinter->GetSupportedSettings() & 3, 3u);
+  EXPECT_EQ(KwPrinter->GetAvailableInfo() & 1, 1);
+  EXPECT_EQ(KwPrinter->GetPaperSizeNames(), Papers("QmPcl").Names);
+  EXPECT_EQ(KwPrinter->GetPaperSizeNumbers(KwPrinter->GetPaperSizeIndex()),
+            KwPrinter->GetPaperSizeNumber());
+
+  KwPrinter->SetOrientation(0);
+  KwPrinter->SetPaperSizeNumber(DMPAPER_A4);
+  KwPrinter->ApplySettings();
+  int portraitWidth, portraitHeight;
+  KwPrinter->GetPageSize(portraitWidth, portraitHeight);
+  KwPrinter->SetOrientation(1);
+  KwPrinter->ApplySettings();
+  int width, height;
+  KwPrinter->GetPageSize(width, height);
+  EXPECT_EQ(width, portraitHeight);
+  EXPECT_EQ(height, portraitWidth);
+  EXPECT_EQ(KwPrinter->GetPaperSizeNumber(), DMPAPER_A4);
+}
+
+// The printable area is the queue's own (its driver's margins) at 600 dpi.
+TEST_F(CupsSpoolerTest, PrintableAreaFollowsTheQueueAndTheSettings) {
+  Select("QmPcl", DMORIENT_PORTRAIT, DMPAPER_A4);
+  const int width = Printer().GetDeviceCaps(HORZRES);
+  const int height = Printer().GetDeviceCaps(VERTRES);
+  EXPECT_EQ(Printer().GetDeviceCaps(LOGPIXELSY), 600);
+  EXPECT_LT(width, 4958);
+  EXPECT_GT(width, 4958 - 600);
+  EXPECT_LT(height, 7017);
+  EXPECT_GT(height, 7017 - 600);
+  Select("QmPcl", DMORIENT_LANDSCAPE, DMPAPER_A4);
+  EXPECT_EQ(Printer().GetDeviceCaps(HORZRES), height);
+  EXPECT_EQ(Printer().GetDeviceCaps(VERTRES), width);
+  Select("QmPcl", DMORIENT_PORTRAIT, DMPAPER_LETTER);
+  EXPECT_LT(Printer().GetDeviceCaps(HORZRES), 5100);
+  EXPECT_GT(Printer().GetDeviceCaps(HORZRES), width);
+}
+
+TEST_F(CupsSpoolerTest, TwoSheetJobReachesTheQueueAsTwoPagesWithItsText) {
+  Select("QmPdf", DMORIENT_LANDSCAPE, DMPAPER_A4);
+  DrawJob({"日本語テキスト 1", "二枚目のテキスト 2"});
+  Printer().EndDoc();
+  ASSERT_TRUE(JobsDone()) << RunCommand("cat " + ShellQuote(Server + "/log/error_log"));
+  const std::string out = Server + "/out/QmPdf.pdf";
+  ASSERT_TRUE(fs::exists(out)) << RunCommand("cat " + ShellQuote(Server + "/log/error_log"));
+  EXPECT_THAT(RunCommand("pdfinfo " + ShellQuote(out)), HasSubstr("Pages:           2"));
+  const std::string text = RunCommand("pdftotext " + ShellQuote(out) + " -");
+  EXPECT_THAT(text, HasSubstr("日本語テキスト 1"));
+  EXPECT_THAT(text, HasSubstr("二枚目のテキスト 2"));
+}
+
+TEST_F(CupsSpoolerTest, QueueThatVanishesAfterEnumerationRaises) {
+  ASSERT_THAT(Printer().Printers(), Contains("QmPcl"));
+  ASSERT_TRUE(Admin("lpadmin -x QmPcl"));
+  try {
+    Select("QmPcl", DMORIENT_PORTRAIT, DMPAPER_A4);
+    FAIL() << "a deleted queue was selected";
+  } catch (const EPrinter& e) {
+    EXPECT_THAT(e.Message, HasSubstr("QmPcl"));
+  }
+}
+
+TEST_F(CupsSpoolerTest, SelectedQueueThatVanishesBeforeTheJobRaises) {
+  Select("QmPcl", DMORIENT_PORTRAIT, DMPAPER_A4);
+  ASSERT_GT(Printer().GetDeviceCaps(HORZRES), 0);
+  ASSERT_TRUE(Admin("lpadmin -x QmPcl"));
+  try {
+    DrawJob({"x"});
+    FAIL() << "a job was begun on a deleted queue";
+  } catch (const EPrinter& e) {
+    EXPECT_THAT(e.Message, HasSubstr("QmPcl"));
+    EXPECT_THAT(e.Message, HasSubstr("no longer available"));
+  }
+  EXPECT_FALSE(Printer().Printing());
+}
+
+TEST_F(CupsSpoolerTest, QueueThatRejectsJobsRaisesAtBeginDoc) {
+  Select("QmPdf", DMORIENT_PORTRAIT, DMPAPER_A4);
+  ASSERT_TRUE(Admin("cupsreject QmPdf"));
+  try {
+    DrawJob({"x"});
+    FAIL() << "a job was begun on a rejecting queue";
+  } catch (const EPrinter& e) {
+    EXPECT_THAT(e.Message, HasSubstr("refused the job"));
+  }
+  EXPECT_FALSE(Printer().Printing());
+}
+
+// The queue starts rejecting while the job is drawn: handing it over fails, and says so.
+TEST_F(CupsSpoolerTest, QueueThatRejectsTheFinishedJobRaisesAtEndDoc) {
+  Select("QmPdf", DMORIENT_PORTRAIT, DMPAPER_A4);
+  DrawJob({"x", "y"});
+  ASSERT_TRUE(Admin("cupsreject QmPdf"));
+  try {
+    Printer().EndDoc();
+    FAIL() << "a rejected job was reported as printed";
+  } catch (const EPrinter& e) {
+    EXPECT_THAT(e.Message, HasSubstr("refused the job"));
+  }
+  EXPECT_FALSE(Printer().Printing());
+  EXPECT_TRUE(RunCommand("timeout 20 lpstat -W all -o 2>&1").empty()) << "no job reached the queue";
+}
+
+// A stopped queue still takes jobs and holds them until it is started again.
+TEST_F(CupsSpoolerTest, StoppedQueueHoldsTheJob) {
+  Select("QmPdf", DMORIENT_PORTRAIT, DMPAPER_A4);
+  ASSERT_TRUE(Admin("cupsdisable QmPdf"));
+  DrawJob({"held"});
+  Printer().EndDoc();
+  EXPECT_THAT(RunCommand("timeout 20 lpstat -W not-completed -o 2>&1"), HasSubstr("QmPdf-"));
+}
+
+TEST_F(CupsSpoolerTest, AbortedJobNeverReachesTheQueue) {
+  Select("QmPdf", DMORIENT_PORTRAIT, DMPAPER_A4);
+  DrawJob({"x"});
+  Printer().Abort();
+  EXPECT_TRUE(RunCommand("timeout 20 lpstat -W all -o 2>&1").empty());
+}
+
+}  // namespace

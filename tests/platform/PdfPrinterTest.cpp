@@ -1,0 +1,296 @@
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/Encoding.h"
+#include "platform/Printers.h"
+#include "platform/SysUtils.h"
+#include "platform/SystemSpooler.h"
+#include "tests/support/QtTestEnvironment.h"
+
+namespace fs = std::filesystem;
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> FilesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  if (fs::is_directory(folder))
+    for (const auto& entry : fs::directory_iterator(folder))
+      names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The system spooler with no CUPS server answering, so the built-in PDF printer is all there is.
+class PdfPrinterTest : public TTempFolderTest {
+ protected:
+  void SetUp() override {
+    TTempFolderTest::SetUp();
+    Folder = Dir + "/PDF out";
+    SetSpooler(CreateSystemSpooler(Folder));
+    SetPrinterObject(nullptr);
+  }
+  void TearDown() override {
+    SetPrinterObject(nullptr);
+    SetSpooler(nullptr);
+    TTempFolderTest::TearDown();
+  }
+
+  TPdfSpooler& Pdf() { return dynamic_cast<TSystemSpooler&>(Spooler()).Pdf(); }
+
+  // Selects the PDF printer with `orientation` and `paper` merged into its settings as the
+  // printer object's owner does it.
+  void Select(std::int16_t orientation, std::int16_t paper) {
+    TPrinter& printer = Printer();
+    printer.SetPrinterIndex(-1);
+    std::string device, driver, port;
+    THGlobal devMode;
+    printer.GetPrinter(device, driver, port, devMode);
+    ASSERT_EQ(device, kPdfPrinterName);
+    TDevMode head = ReadDevMode(GlobalLock(devMode));
+    head.dmOrientation = orientation;
+    head.dmPaperSize = paper;
+    WriteDevMode(GlobalLock(devMode), head);
+    ASSERT_GT(
+        Spooler().DocumentProperties(*Spooler().OpenPrinter(device), device, GlobalLock(devMode)),
+        0);
+    printer.SetPrinter(device, driver, port, devMode);
+  }
+
+  // Prints one line per sheet under `title` (UTF-8) and returns the PDF file written.
+  std::string PrintJob(const std::string& title, const std::vector<std::string>& sheets) {
+    TPrinter& printer = Printer();
+    printer.Title = Utf8ToSjis(title);
+    printer.BeginDoc();
+    for (std::size_t i = 0; i < sheets.size(); ++i) {
+      if (i > 0) printer.NewPage();
+      TCanvas& canvas = printer.Canvas();
+      canvas.Font.Name = "ＭＳ 明朝";
+      canvas.Font.Size = 7;
+      canvas.TextOut(300, 300, Utf8ToSjis(sheets[i]));
+      canvas.Pen.Width = 4;
+      canvas.Rectangle(200, 200, 3000, 1000);
+      canvas.TextOut(300, 400, Utf8ToSjis(sheets[i]));
+    }
+    printer.EndDoc();
+    return Pdf().LastOutput();
+  }
+
+  std::string Folder;
+};
+
+TEST_F(PdfPrinterTest, IsListedAndTheDefaultWhenNoCupsServerAnswers) {
+  EXPECT_THAT(Printer().Printers(), ElementsAre(kPdfPrinterName));
+  EXPECT_EQ(Spooler().DefaultPrinterName(), kPdfPrinterName);
+  EXPECT_EQ(Printer().PrinterIndex(), 0);
+  std::string device, driver, port;
+  THGlobal devMode;
+  Printer().GetPrinter(device, driver, port, devMode);
+  EXPECT_EQ(port, Folder);
+  const TDevMode head = ReadDevMode(GlobalLock(devMode));
+  EXPECT_EQ(head.dmFields, DM_ORIENTATION | DM_PAPERSIZE);
+  EXPECT_EQ(head.dmPaperSize, DMPAPER_A4);
+  EXPECT_EQ(head.dmOrientation, DMORIENT_PORTRAIT);
+}
+
+TEST_F(PdfPrinterTest, PaperListHasTheUsualNumbersAndNames) {
+  const int count =
+      Spooler().DeviceCapabilities(kPdfPrinterName, Folder, DC_PAPERS, nullptr, nullptr);
+  ASSERT_EQ(count, 7);
+  std::vector<std::uint16_t> numbers(count);
+  EXPECT_EQ(
+      Spooler().DeviceCapabilities(kPdfPrinterName, Folder, DC_PAPERS, numbers.data(), nullptr),
+      count);
+  EXPECT_THAT(numbers, ElementsAre(8, 9, 11, 12, 13, 1, 5));
+  std::vector<char> fields(count * kPaperNameLength, 'x');
+  EXPECT_EQ(
+      Spooler().DeviceCapabilities(kPdfPrinterName, Folder, DC_PAPERNAMES, fields.data(), nullptr),
+      count);
+  std::vector<std::string> names;
+  for (int i = 0; i < count; ++i) {
+    const char* field = fields.data() + i * kPaperNameLength;
+    EXPECT_EQ(field[kPaperNameLength - 1], '\0') << "field " << i << " is zero-padded";
+    names.emplace_back(field);
+  }
+  EXPECT_THAT(names, ElementsAre("A3", "A4", "A5", "JIS B4", "JIS B5", "Letter / ANSI A", "Legal"));
+}
+
+struct TPageCase {
+  std::int16_t Orientation, Paper;
+  int Width, Height;
+  friend void PrintTo(const TPageCase& c, std::ostream* out) {
+    *out << "orientation " << c.Orientation << " paper " << c.Paper;
+  }
+};
+
+class PdfPageSizeTest : public PdfPrinterTest, public testing::WithParamInterface<TPageCase> {};
+
+// The printable area is the whole sheet at 600 dpi.
+TEST_P(PdfPageSizeTest, PrintableAreaIsTheWholeSheet) {
+  Select(GetParam().Orientation, GetParam().Paper);
+  EXPECT_EQ(Printer().GetDeviceCaps(HORZRES), GetParam().Width);
+  EXPECT_EQ(Printer().GetDeviceCaps(VERTRES), GetParam().Height);
+  EXPECT_EQ(Printer().GetDeviceCaps(LOGPIXELSX), 600);
+  EXPECT_EQ(Printer().GetDeviceCaps(LOGPIXELSY), 600);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sheets, PdfPageSizeTest,
+                         testing::Values(TPageCase{DMORIENT_LANDSCAPE, DMPAPER_A4, 7017, 4958},
+                                         TPageCase{DMORIENT_PORTRAIT, DMPAPER_A4, 4958, 7017},
+                                         TPageCase{DMORIENT_LANDSCAPE, DMPAPER_A3, 9925, 7017},
+                                         TPageCase{DMORIENT_PORTRAIT, DMPAPER_LETTER, 5100, 6600},
+                                         // Unknown paper and orientation: the defaults.
+                                         TPageCase{7, 999, 4958, 7017}));
+
+TEST_F(PdfPrinterTest, TwoSheetJobWithJapaneseTextBecomesATwoPagePdf) {
+  Select(DMORIENT_LANDSCAPE, DMPAPER_A4);
+  const std::string pdf = PrintJob("日本語の文書", {"日本語テキスト 1", "二枚目のテキスト 2"});
+  EXPECT_EQ(pdf, Folder + "/日本語の文書.pdf");
+  const std::string info = RunCommand("pdfinfo " + ShellQuote(pdf));
+  EXPECT_THAT(info, HasSubstr("Pages:           2"));
+  EXPECT_THAT(info, testing::ContainsRegex("Page size: +842 x 595 pts \\(A4\\)"));
+  EXPECT_THAT(info, HasSubstr("日本語の文書"));
+  const std::string text = RunCommand("pdftotext " + ShellQuote(pdf) + " -");
+  EXPECT_THAT(text, HasSubstr("日本語テキスト 1"));
+  EXPECT_THAT(text, HasSubstr("二枚目のテキスト 2"));
+  EXPECT_LT(text.find("日本語テキスト"), text.find("二枚目")) << "pages in order";
+}
+
+struct TNameCase {
+  std::string Title;
+  std::string File;
+  friend void PrintTo(const TNameCase& c, std::ostream* out) { *out << c.File; }
+};
+
+class PdfOutputNameTest : public PdfPrinterTest, public testing::WithParamInterface<TNameCase> {};
+
+// A title is outside input: it names a file in the folder and never steers the path.
+TEST_P(PdfOutputNameTest, TitleNamesAFileInTheFolder) {
+  const std::string pdf = PrintJob(GetParam().Title, {"x"});
+  EXPECT_EQ(fs::path(pdf).parent_path(), fs::path(Folder));
+  EXPECT_EQ(fs::path(pdf).filename(), GetParam().File);
+  EXPECT_THAT(FilesIn(Folder), ElementsAre(GetParam().File));
+  EXPECT_TRUE(fs::is_directory(Dir + "/home")) << "nothing outside the folder was touched";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Titles, PdfOutputNameTest,
+    testing::Values(
+        TNameCase{"report.txt", "report.txt.pdf"}, TNameCase{"日本語の文書", "日本語の文書.pdf"},
+        TNameCase{"../escape", "_._escape.pdf"}, TNameCase{"..", "_..pdf"}, TNameCase{".", "_.pdf"},
+        TNameCase{"/etc/passwd", "_etc_passwd.pdf"}, TNameCase{"a/../../b", "a_.._.._b.pdf"},
+        TNameCase{"tab\there\nline\x7F", "tab_here_line_.pdf"}, TNameCase{"", "untitled.pdf"},
+        TNameCase{std::string(300, 'a'), std::string(244, 'a') + ".pdf"}));
+
+// Over-long titles are cut to whole characters within the file-name limit.
+TEST_F(PdfPrinterTest, LongJapaneseTitleIsCutAtACharacterBoundary) {
+  std::string title;
+  for (int i = 0; i < 120; ++i) title += "あ";
+  const std::string name = fs::path(PrintJob(title, {"x"})).filename();
+  EXPECT_LE(name.size(), 255u);
+  EXPECT_TRUE(IsValidUtf8(name));
+  EXPECT_EQ(name, std::string(title, 0, 81 * 3) + ".pdf");
+}
+
+TEST_F(PdfPrinterTest, ExistingFilesAreNeverOverwritten) {
+  fs::create_directories(Folder);
+  std::ofstream(Folder + "/report.pdf") << "keep";
+  fs::create_symlink(Dir + "/home/target", Folder + "/report (2).pdf");
+  EXPECT_EQ(PrintJob("report", {"1"}), Folder + "/report (3).pdf");
+  EXPECT_EQ(PrintJob("report", {"2"}), Folder + "/report (4).pdf");
+  EXPECT_EQ(ReadFile(Folder + "/report.pdf"), "keep");
+  EXPECT_FALSE(fs::exists(Dir + "/home/target")) << "a link is not followed";
+  EXPECT_THAT(RunCommand("pdftotext " + ShellQuote(Folder + "/report (4).pdf") + " -"),
+              HasSubstr("2"));
+}
+
+TEST_F(PdfPrinterTest, AbortedJobLeavesNoFile) {
+  Printer().Title = "aborted";
+  Printer().BeginDoc();
+  Printer().Canvas().TextOut(0, 0, "text");
+  Printer().Abort();
+  EXPECT_THAT(FilesIn(Folder), testing::IsEmpty());
+  EXPECT_EQ(Pdf().LastOutput(), "");
+}
+
+// A folder that cannot be written is a clear error at the start of the job, never a silent
+// success, and the printer object is ready for the next job.
+class PdfUnwritableFolderTest : public TTempFolderTest,
+                                public testing::WithParamInterface<const char*> {
+ protected:
+  void TearDown() override {
+    SetPrinterObject(nullptr);
+    SetSpooler(nullptr);
+    if (!Mounted.empty()) umount(Mounted.c_str());
+    TTempFolderTest::TearDown();
+  }
+
+  // A folder that even root cannot write in.
+  std::string MakeFolder(const std::string& kind) {
+    std::ofstream(Dir + "/file") << "a regular file";
+    if (kind == "parent is a file") return Dir + "/file/PDF";
+    if (kind == "folder is a file") return Dir + "/file";
+    fs::create_directory(Dir + "/ro");
+    if (mount("tmpfs", (Dir + "/ro").c_str(), "tmpfs", MS_RDONLY, "size=64k") != 0) return "";
+    Mounted = Dir + "/ro";
+    return kind == "read-only folder" ? Mounted : Mounted + "/PDF";
+  }
+
+  std::string Mounted;
+};
+
+TEST_P(PdfUnwritableFolderTest, BeginDocRaisesWithAMessage) {
+  const std::string folder = MakeFolder(GetParam());
+  if (folder.empty()) GTEST_SKIP() << "read-only mounts are not permitted here";
+  SetSpooler(CreateSystemSpooler(folder));
+  SetPrinterObject(nullptr);
+  Printer().Title = "job";
+  try {
+    Printer().BeginDoc();
+    FAIL() << "BeginDoc succeeded";
+  } catch (const EPrinter& e) {
+    EXPECT_THAT(e.Message, HasSubstr(folder));
+  }
+  EXPECT_FALSE(Printer().Printing());
+  EXPECT_EQ(dynamic_cast<TSystemSpooler&>(Spooler()).Pdf().LastOutput(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, PdfUnwritableFolderTest,
+                         testing::Values("parent is a file", "folder is a file", "read-only folder",
+                                         "read-only parent"));
+
+TEST_F(PdfPrinterTest, MergeCorrectsABlockAndRefusesAForeignOne) {
+  THGlobal devMode = Spooler().DefaultDevMode(kPdfPrinterName);
+  TDevMode head = ReadDevMode(GlobalLock(devMode));
+  head.dmFields = 0xFFFFFFFF;
+  head.dmOrientation = DMORIENT_LANDSCAPE;
+  head.dmPaperSize = DMPAPER_B5;
+  WriteDevMode(GlobalLock(devMode), head);
+  auto handle = Spooler().OpenPrinter(kPdfPrinterName);
+  ASSERT_TRUE(handle);
+  EXPECT_GT(Spooler().DocumentProperties(*handle, kPdfPrinterName, GlobalLock(devMode)), 0);
+  head = ReadDevMode(GlobalLock(devMode));
+  EXPECT_EQ(head.dmFields, DM_ORIENTATION | DM_PAPERSIZE);
+  EXPECT_EQ(head.dmOrientation, DMORIENT_LANDSCAPE);
+  EXPECT_EQ(head.dmPaperSize, DMPAPER_B5);
+
+  THGlobal foreign = MakeDevModeBlock(TDevMode{});
+  EXPECT_LT(Spooler().DocumentProperties(*handle, kPdfPrinterName, GlobalLock(foreign)), 0);
+  EXPECT_FALSE(Spooler().OpenPrinter("No such printer"));
+}
+
+}  // namespace

@@ -1,0 +1,76 @@
+#include "tests/support/QtTestEnvironment.h"
+
+#include <cups/cups.h>
+#include <stdlib.h>
+
+#include <QGuiApplication>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "platform/QtCanvas.h"
+
+namespace {
+
+class TQtEnvironment : public testing::Environment {
+ public:
+  void SetUp() override {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    App = std::make_unique<QGuiApplication>(Argc, Argv);
+    InstallFontSubstitutes();
+  }
+  void TearDown() override { App.reset(); }
+
+ private:
+  int Argc = 1;
+  char Name[16] = "quillmoor_tests";
+  char* Argv[2] = {Name, nullptr};
+  std::unique_ptr<QGuiApplication> App;
+};
+
+[[maybe_unused]] testing::Environment* const QtEnvironment =
+    testing::AddGlobalTestEnvironment(new TQtEnvironment);
+
+}  // namespace
+
+void TTempFolderTest::SetUp() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "quillmoor-test.XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  Dir = pattern;
+  for (const char* sub : {"/home", "/config", "/cups"})
+    std::filesystem::create_directory(Dir + sub);
+  setenv("HOME", (Dir + "/home").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (Dir + "/config").c_str(), 1);
+  setenv("CUPS_SERVERROOT", (Dir + "/cups").c_str(), 1);
+  unsetenv("LPDEST");
+  unsetenv("PRINTER");
+  UseCupsServer(Dir + "/no-cups.sock");
+}
+
+void TTempFolderTest::TearDown() {
+  std::error_code ignored;
+  std::filesystem::remove_all(Dir, ignored);
+}
+
+void TTempFolderTest::UseCupsServer(const std::string& server) {
+  setenv("CUPS_SERVER", server.c_str(), 1);
+  // libcups keeps the server it first used; make it read the variable again.
+  cupsSetServer(nullptr);
+}
+
+std::string ShellQuote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::string RunCommand(const std::string& command, int* status) {
+  std::string output;
+  FILE* pipe = popen((command + " </dev/null").c_str(), "r");
+  if (!pipe) return output;
+  char buffer[4096];
+  for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+  const int rc = pclose(pipe);
+  if (status) *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  return output;
+}

@@ -1,0 +1,26 @@
+// What the tests on Qt share: the application object (made once per test program, as Qt
+// needs one before fonts and printers), a private temporary folder per test with HOME and CUPS's
+// client configuration pointed into it, and a way to run a command and read its output.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+// A unique temporary folder for one test, removed afterwards. HOME, XDG_CONFIG_HOME and
+// CUPS_SERVERROOT point into it, so neither the user's nor the machine's settings are read, and
+// CUPS_SERVER names a socket where no server answers until a test sets its own.
+class TTempFolderTest : public testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // Points libcups (and Qt's print support over it) at `server`.
+  static void UseCupsServer(const std::string& server);
+
+  std::string Dir;
+};
+
+// Runs `command` with sh and returns its standard output; `status` receives the exit status.
+std::string RunCommand(const std::string& command, int* status = nullptr);
+// The command line form of `text` as one quoted shell word.
+std::string ShellQuote(const std::string& text);
