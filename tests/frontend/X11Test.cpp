@@ -26,6 +26,7 @@
 #include "frontend/openbrowser3.h"
 #include "frontend/print_clipboard.h"
 #include "platform/Printers.h"
+#include "platform/QtCanvas.h"
 #include "platform/WidgetsDialogs.h"
 #include "printer/KwPrinterSetupDialog.h"
 #include "printer/KwPrinters.h"
@@ -307,7 +308,7 @@ TEST(DialogsX11Test, MessageDialogAndErrorBoxAreWindows) {
 class CommandDialogsX11Test : public TBrowserFixture {
  public:
   void SetUp() override {
-    QFont::insertSubstitution("ＭＳ Ｐゴシック", "IPAPGothic");
+    EXPECT_TRUE(InstallFontSubstitutes().empty());
     PrintOptions().Reset();
   }
 };
