@@ -62,6 +62,23 @@ void TryFinally(Body body, Finally finally) {
 
 }  // namespace
 
+bool ReadPaperList(const std::string& device, const std::string& port, const unsigned char* devMode,
+                   std::vector<std::uint16_t>& numbers, std::vector<std::string>& names) {
+  numbers.clear();
+  names.clear();
+  const int count = Spooler().DeviceCapabilities(device, port, DC_PAPERS, nullptr, devMode);
+  if (count <= 0) return false;
+  numbers.resize(count);
+  std::vector<char> fields(static_cast<std::size_t>(count) * kPaperNameLength);
+  Spooler().DeviceCapabilities(device, port, DC_PAPERS, numbers.data(), devMode);
+  Spooler().DeviceCapabilities(device, port, DC_PAPERNAMES, fields.data(), devMode);
+  for (int i = 0; i < count; ++i) {
+    const char* field = fields.data() + static_cast<std::size_t>(i) * kPaperNameLength;
+    names.emplace_back(field, strnlen(field, kPaperNameLength));
+  }
+  return true;
+}
+
 // ---------------------------------------------------------------------------------------------
 // TKwAllPrintersInfo
 
@@ -292,20 +309,8 @@ void TKwPrinter::LoadPaperInfo() {
   LockDevMode(buffer);
   TryFinally(
       [&] {
-        const int count = Spooler().DeviceCapabilities(buffer.Device, buffer.Port, DC_PAPERS,
-                                                       nullptr, buffer.DevMode);
-        if (count <= 0) return;
-        InfoFlags |= 1;
-        PaperNumbers.resize(count);
-        std::vector<char> names(static_cast<std::size_t>(count) * kPaperNameLength);
-        Spooler().DeviceCapabilities(buffer.Device, buffer.Port, DC_PAPERS, PaperNumbers.data(),
-                                     buffer.DevMode);
-        Spooler().DeviceCapabilities(buffer.Device, buffer.Port, DC_PAPERNAMES, names.data(),
-                                     buffer.DevMode);
-        for (int i = 0; i < count; ++i) {
-          const char* field = names.data() + static_cast<std::size_t>(i) * kPaperNameLength;
-          PaperNames.emplace_back(field, strnlen(field, kPaperNameLength));
-        }
+        if (ReadPaperList(buffer.Device, buffer.Port, buffer.DevMode, PaperNumbers, PaperNames))
+          InfoFlags |= 1;
       },
       [&] { UnlockDevMode(buffer); });
 }

@@ -62,6 +62,12 @@ class TKwAllPrintersInfo {
   std::vector<TPrinterInfo> Entries;
 };
 
+// The driver's paper list of `device` as `devMode` sets it: paper numbers and their names (UTF-8,
+// at most 64 bytes each) in the driver's order. False, with both lists empty, when the driver has
+// none.
+bool ReadPaperList(const std::string& device, const std::string& port, const unsigned char* devMode,
+                   std::vector<std::uint16_t>& numbers, std::vector<std::string>& names);
+
 // One lock-unlock cycle of the platform printer's device mode.
 struct TDeviceBuffer {
   std::string Device;

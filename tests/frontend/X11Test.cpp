@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QClipboard>
 #include <QDir>
 #include <QMenu>
 #include <QMessageBox>
@@ -21,7 +22,17 @@
 
 #include "frontend/FormRgn.h"
 #include "frontend/TrayIcon.h"
+#include "frontend/about.h"
+#include "frontend/openbrowser3.h"
+#include "frontend/print_clipboard.h"
+#include "platform/Printers.h"
+#include "platform/QtCanvas.h"
 #include "platform/WidgetsDialogs.h"
+#include "printer/KwPrinterSetupDialog.h"
+#include "printer/KwPrinters.h"
+#include "settings/PrintOptions.h"
+#include "tests/frontend/BrowserFixture.h"
+#include "tests/support/FakeSpooler.h"
 #include "tests/support/WidgetsTestEnvironment.h"
 
 static void LoadPictures() {
@@ -291,6 +302,95 @@ TEST(DialogsX11Test, MessageDialogAndErrorBoxAreWindows) {
   bool later = false;
   QTimer::singleShot(0, [&] { later = true; });
   EXPECT_TRUE(WaitUntil([&] { return later; }));
+}
+
+// The print commands' dialogs as a person sees them, in the Japanese face the layouts name.
+class CommandDialogsX11Test : public TBrowserFixture {
+ public:
+  void SetUp() override {
+    EXPECT_TRUE(InstallFontSubstitutes().empty());
+    PrintOptions().Reset();
+  }
+};
+
+TEST_F(CommandDialogsX11Test, ClipboardDialogAndCompletionMessage) {
+  QGuiApplication::clipboard()->setText(
+      "議事録 2026-03-02\n出席: 青木、佐藤、鈴木\n1. 印刷ツールの配布について\n"
+      "2. 次回の予定\nThe quick brown fox jumps over the lazy dog.");
+  TClipboardPrintDialog dialog;
+  const auto title = WhenModal<TClipboardPrintDialog>([](TClipboardPrintDialog& shown) {
+    const QImage screen = Screenshot("clipboard_dialog");
+    // Centred on the 640 x 480 screen.
+    EXPECT_LE(std::abs(shown.frameGeometry().center().x() - 320), 2);
+    shown.ClipboardTitle->insert("議事録");  // as an input method commits it
+    QTest::keyClick(shown.ClipboardTitle, Qt::Key_Return);
+  });
+  const auto done = WhenModal<QMessageBox>([](QMessageBox& box) {
+    EXPECT_EQ(box.text().toStdString(), "印刷処理が終了しました\r\n\r\nトータル枚数 2");
+    Screenshot("clipboard_done");
+    QTest::keyClick(&box, Qt::Key_Return);
+  });
+  std::string printedTitle;
+  PrintClipBoard(dialog, [&](const std::string& title, const std::string&) {
+    printedTitle = title;
+    return 2;
+  });
+  EXPECT_EQ(printedTitle, "\x8b\x63\x8e\x96\x98\x5e");  // 議事録 in Shift_JIS
+}
+
+TEST_F(CommandDialogsX11Test, AboutBoxLinkClickedWithTheMouse) {
+  TAboutBox box;
+  box.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+  const QRect link(box.URL->mapToGlobal(QPoint(0, 0)), box.URL->size());
+  const QImage screen = Screenshot("about_box");
+  int blue = 0;
+  for (int y = link.top(); y <= link.bottom(); ++y)
+    for (int x = link.left(); x <= link.right(); ++x)
+      if (qBlue(screen.pixel(x, y)) > 200 && qRed(screen.pixel(x, y)) < 80) ++blue;
+  EXPECT_GT(blue, 20) << "the link is not drawn in blue";
+
+  DefaultBrowser = Browser("browser");
+  Click(link.center(), 1);
+  EXPECT_EQ(ArgumentsOf("browser"), std::vector<std::string>{"https://www.quillmoor.org/"});
+
+  // Without a browser the error box says so, and the about box stays.
+  DefaultBrowser.clear();
+  bool answered = false;
+  const auto error = WhenModal<QMessageBox>([&](QMessageBox& shown) {
+    EXPECT_EQ(shown.windowTitle().toStdString(), "Quillmoor");
+    EXPECT_EQ(shown.text().toStdString(), "Das angegebene Browserprogramm exitiert nicht!");
+    Screenshot("about_no_browser");
+    QTest::keyClick(&shown, Qt::Key_Return);
+    answered = true;
+  });
+  Click(link.center(), 1);
+  EXPECT_TRUE(WaitUntil([&] { return answered; }));
+  EXPECT_TRUE(box.isVisible());
+}
+
+TEST_F(CommandDialogsX11Test, PrinterSetupDialog) {
+  TFakeSpoolerGuard fake;
+  TFakePrinter office;
+  office.Name = "Office Laser";
+  office.PaperNumbers = {DMPAPER_A4, DMPAPER_A3, DMPAPER_B4, DMPAPER_B5, DMPAPER_LETTER};
+  office.PaperNames = {"A4", "A3", "B4 (JIS)", "B5 (JIS)", "Letter"};
+  TFakePrinter pdf;
+  pdf.Name = "Quillmoor PDF";
+  fake->Printers = {office, pdf};
+  fake->Default = "Office Laser";
+  InitializeKwPrinters();
+  KwPrinter->SetIndex(-1);
+  TKwPrinterSetupDialog dialog;
+  const auto user = WhenModal<TPrinterSetupForm>([](TPrinterSetupForm& form) {
+    form.PaperCombo->setCurrentText("B5 (JIS)");
+    form.LandscapeRadio->click();
+    Screenshot("printer_setup");
+    form.OKBtn->click();
+  });
+  EXPECT_TRUE(dialog.Execute());
+  EXPECT_EQ(KwPrinter->GetPaperSizeNumber(), DMPAPER_B5);
+  FinalizeKwPrinters();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -50,4 +51,20 @@ inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
 // Runs events for `ms` milliseconds.
 inline void PumpEvents(int ms) {
   WaitUntil([] { return false; }, ms);
+}
+
+// Runs `action` on the first modal dialog of class T (a Q_OBJECT class) that shows, from inside its
+// event loop. Watching stops when the action has run or the returned timer is destroyed.
+template <typename T>
+std::unique_ptr<QTimer> WhenModal(std::function<void(T&)> action) {
+  auto timer = std::make_unique<QTimer>();
+  QTimer* watch = timer.get();
+  QObject::connect(watch, &QTimer::timeout, [watch, action] {
+    if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
+      watch->stop();
+      action(*dialog);
+    }
+  });
+  watch->start(10);
+  return timer;
 }
