@@ -249,7 +249,10 @@ class VexmoCupsTest : public VexmoTest {
   // The page log's line of the job named `title`, once the queue has printed it.
   std::string PageLogLine(const std::string& title) {
     for (int i = 0; i < 300; ++i) {
-      const std::string log = ReadFileBytes(Server + "/log/page_log");
+      // The scheduler creates the page log with the first page it logs.
+      const std::string log = std::filesystem::exists(Server + "/log/page_log")
+                                  ? ReadFileBytes(Server + "/log/page_log")
+                                  : std::string();
       const std::size_t at = log.find(" " + title + " ");
       if (at != std::string::npos) {
         const std::size_t start = log.rfind('\n', at);
