@@ -42,16 +42,13 @@ void TPrinter::DropHandle() {
   DC.reset();
 }
 
-void TPrinter::Select(int index, THGlobal devMode) {
-  const std::string& device = Names[index];
-  std::string driver, port;
-  Spooler().GetDriverAndPort(device, driver, port);
-  if (!devMode) devMode = Spooler().DefaultDevMode(device);
+void TPrinter::Select(int index, std::string driver, std::string port, THGlobal devMode) {
+  if (!devMode) devMode = Spooler().DefaultDevMode(Names[index]);
   DropHandle();
   Index = index;
-  Device = device;
-  Driver = driver;
-  Port = port;
+  Device = Names[index];
+  Driver = std::move(driver);
+  Port = std::move(port);
   DevMode = std::move(devMode);
 }
 
@@ -72,7 +69,9 @@ void TPrinter::SetPrinterIndex(int index) {
   } else if (index < 0 || index >= static_cast<int>(Names.size())) {
     throw EPrinter("Printer index out of range");
   }
-  Select(index, nullptr);
+  std::string driver, port;
+  Spooler().GetDriverAndPort(Names[index], driver, port);
+  Select(index, driver, port, nullptr);
 }
 
 void TPrinter::GetPrinter(std::string& device, std::string& driver, std::string& port,
@@ -89,14 +88,7 @@ void TPrinter::SetPrinter(const std::string& device, const std::string& driver,
   CheckPrinting(false);
   const auto found = std::find(Names.begin(), Names.end(), device);
   if (found == Names.end()) throw EPrinter("Printer selected is not valid: " + device);
-  const int index = static_cast<int>(found - Names.begin());
-  if (!devMode) devMode = Spooler().DefaultDevMode(device);
-  DropHandle();
-  Index = index;
-  Device = device;
-  Driver = driver;
-  Port = port;
-  DevMode = std::move(devMode);
+  Select(static_cast<int>(found - Names.begin()), driver, port, std::move(devMode));
 }
 
 TPrintDevice& TPrinter::Handle() {

@@ -62,7 +62,8 @@ class TPrinter {
   };
 
   TPrintDevice& Handle();
-  void Select(int index, THGlobal devMode);
+  // Makes printer `index` current with these settings (the driver's defaults when empty).
+  void Select(int index, std::string driver, std::string port, THGlobal devMode);
   void CheckPrinting(bool printing) const;
   void DropHandle();
 
