@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "tests/support/TempDir.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ class FindFirstFileTest : public testing::TestWithParam<TSearchCase> {
     for (const char* name : {"a[1]x", "a1x", ".hidden", "zeta"}) Dir.Write(name, "");
     ASSERT_EQ(::symlink("nowhere", (Dir / "dangling").c_str()), 0);
   }
-  TTempDir Dir;
+  TScratchFolder Dir;
 };
 
 TEST_P(FindFirstFileTest, Finds) {

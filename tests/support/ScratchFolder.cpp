@@ -97,3 +97,9 @@ std::map<std::string, std::string> FolderTree(const fs::path& folder) {
   }
   return tree;
 }
+
+std::string TScratchFolder::Write(const std::string& name, const std::string& bytes) const {
+  const std::string path = *this / name;
+  WriteFileBytes(path, bytes);
+  return path;
+}

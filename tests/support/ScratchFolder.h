@@ -18,6 +18,10 @@ class TScratchFolder {
   TScratchFolder& operator=(const TScratchFolder&) = delete;
 
   const std::filesystem::path& Path() const { return Folder; }
+  // The folder's path, '/' and `name` (joined as text: a `name` starting with '/' gives '//').
+  std::string operator/(const std::string& name) const { return Folder.string() + "/" + name; }
+  // Writes `bytes` to `name` inside the folder and returns its path.
+  std::string Write(const std::string& name, const std::string& bytes) const;
 
   // Makes `folder` (inside this one) refuse new files and renames, also for root, who ignores
   // permissions: immutable (chattr +i) when running as root, mode 0555 otherwise. False when

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/FileSearch.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ class LongFileNameOnDiskTest : public testing::TestWithParam<TNameCase> {
     for (const char* name : {"ReadMe.txt", "b2.txt", "b1.txt"}) Dir.Write(name, "x");
     ::mkdir((Dir / "Sub").c_str(), 0755);
   }
-  TTempDir Dir;
+  TScratchFolder Dir;
 };
 
 TEST_P(LongFileNameOnDiskTest, Lengthens) {

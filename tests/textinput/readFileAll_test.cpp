@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/Dialogs.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ class ReadFileAllTest : public testing::Test {
   }
   void TearDown() override { SetMessageDlgHandler(Previous); }
 
-  TTempDir Dir;
+  TScratchFolder Dir;
   std::vector<TShownDialog> Dialogs;
   TMessageDlgHandler Previous;
 };
