@@ -221,10 +221,22 @@ TEST_F(VexmoTest, APdfFolderWithoutWritePermissionFailsClearlyAndTheNextRunPrint
   EXPECT_EQ(Pdfs().size(), 1u);
 }
 
-TEST_F(VexmoTest, WithoutFilesItEndsAtOnce) {
+// Without a display there is no window to show: it says so instead of waiting for nobody.
+TEST_F(VexmoTest, WithoutFilesAndWithoutADisplayItSaysSoAndEnds) {
   const TRunResult run = Vexmo({});
-  EXPECT_EQ(run.Status, 0);
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_THAT(run.Err, HasSubstr("no display"));
   EXPECT_TRUE(Pdfs().empty());
+}
+
+TEST_F(VexmoTest, PrintingFromTheCommandLineLeavesThePlaceUnwritten) {
+  Settings({"[Position]", "left=300"});
+  ASSERT_EQ(Vexmo({File("a.txt", "alpha\n")}).Status, 0);
+  const std::string settings = ReadFileBytes(Program.parent_path() / "vexmo.ini");
+  EXPECT_THAT(settings, HasSubstr("left=300"));
+  EXPECT_THAT(settings, Not(HasSubstr("top=")));
+  EXPECT_THAT(settings, Not(HasSubstr("enlarged=")));
+  EXPECT_THAT(settings, HasSubstr("NextFileWithNewSheet="));  // the options are saved at the end
 }
 
 // Through a private CUPS server (root only): the queue QmPdf writes what it prints to
