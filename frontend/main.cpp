@@ -175,10 +175,11 @@ void TForm1::ChangeSizeClick() {
 }
 
 void TForm1::StayOnTopClick() {
-  // The menu has inverted the check mark. A new window flag hides the window and may give it a
-  // new native window; UpdateIconWindow gives that its shape, place and tray icon.
+  // The menu has inverted the check mark. The flag goes to a new native window, which takes it
+  // before it is mapped; UpdateIconWindow gives that window its shape, place and tray icon.
   const bool shown = isVisible();
   setWindowFlag(Qt::WindowStaysOnTopHint, StayOnTop->isChecked());
+  destroy();
   UpdateIconWindow();
   if (shown) show();
 }
