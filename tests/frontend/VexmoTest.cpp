@@ -260,7 +260,9 @@ class VexmoCupsTest : public VexmoTest {
   }
   // The page log's line of the job named `title`, once the queue has printed it.
   std::string PageLogLine(const std::string& title) {
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < 300; ++i, usleep(100000)) {
+      // The scheduler makes the log with the first job it prints.
+      if (!fs::exists(Server + "/log/page_log")) continue;
       const std::string log = ReadFileBytes(Server + "/log/page_log");
       const std::size_t at = log.find(" " + title + " ");
       if (at != std::string::npos) {
@@ -268,7 +270,6 @@ class VexmoCupsTest : public VexmoTest {
         return log.substr(start == std::string::npos ? 0 : start + 1,
                           log.find('\n', at) - (start == std::string::npos ? 0 : start + 1));
       }
-      usleep(100000);
     }
     return "";
   }
