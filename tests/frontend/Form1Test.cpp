@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QScreen>
+#include <QTest>
 #include <QUrl>
 #include <cstdlib>
 
@@ -27,6 +28,7 @@
 #include "platform/QtCanvas.h"
 #include "platform/ShellApi.h"
 #include "platform/SystemSpooler.h"
+#include "platform/WidgetsDialogs.h"
 #include "printer/KwPrinters.h"
 #include "settings/PrintOptions.h"
 #include "settings/UConfig.h"
@@ -594,6 +596,26 @@ TEST_F(Form1Test, TheOptionsAboutAndPrinterSetupCommandsOpenTheirDialogs) {
   });
   Form->PrinterSetupMenu->trigger();
   EXPECT_EQ(opened, (std::vector<std::string>{"options", "バージョン情報", "Fake"}));
+}
+
+// Chosen in the open menu as a user does, so the exception passes through the event dispatch.
+TEST_F(Form1Test, AnExceptionFromAMenuCommandGoesToTheErrorBoxAndTheProgramGoesOn) {
+  FakePrinters({});  // the setup dialog has no printer to show
+  Create({});
+  std::vector<std::string> boxes;
+  const TErrorBoxHandler previous =
+      SetErrorBoxHandler([&](const std::string& text) { boxes.push_back(text); });
+  Form->show();
+  Form->PopupMenu1->popup(Form->pos());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Form->PopupMenu1));
+  Form->PopupMenu1->setActiveAction(Form->PrinterSetupMenu);
+  QTest::keyClick(Form->PopupMenu1, Qt::Key_Return);
+  EXPECT_TRUE(WaitUntil([&] { return !boxes.empty(); }));
+  EXPECT_EQ(boxes, std::vector<std::string>{"There is no default printer currently selected."});
+  SetErrorBoxHandler(previous);
+  // The window still answers its menu.
+  Form->ChangeSize->trigger();
+  EXPECT_EQ(Form->size(), QSize(64, 64));
 }
 
 }  // namespace
