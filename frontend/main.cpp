@@ -1,7 +1,22 @@
 #include "frontend/main.h"
 
+#include <QAction>
+#include <QCloseEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QUrl>
+#include <QWindow>
 #include <exception>
 
+#include "frontend/FormRgn.h"
+#include "frontend/TrayIcon.h"
+#include "frontend/about.h"
+#include "frontend/print_clipboard.h"
 #include "jobs/PrintJobs.h"
 #include "jobs/PrintRequests.h"
 #include "platform/Dialogs.h"
@@ -15,16 +30,89 @@
 
 TForm1* Form1 = nullptr;
 
+// The resource file's initialiser has a name outside any namespace.
+static void LoadPictures() {
+  Q_INIT_RESOURCE(frontend);
+}
+
 namespace {
 
 constexpr int kNoDefaultPrinter = 2;
 constexpr int kNotAllPrinted = 1;
 
+QImage Bitmap(const char* resource) {
+  return QImage(resource).convertToFormat(QImage::Format_RGB32);
+}
+
+QAction* CheckItem(QMenu& menu, const char* caption) {
+  QAction* item = menu.addAction(caption);
+  item->setCheckable(true);
+  return item;
+}
+
+std::string Bytes(const QString& path) {
+  return QFile::encodeName(path).toStdString();
+}
+
 }  // namespace
 
+std::vector<std::string> DroppedPaths(const QMimeData& data) {
+  std::vector<std::string> paths;
+  for (const QUrl& url : data.urls()) {
+    // The encoded path keeps bytes that are not UTF-8 as escapes; decoding them gives the bytes
+    // back, where toLocalFile() would replace them.
+    if (url.isLocalFile())
+      paths.push_back(
+          QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString());
+  }
+  return paths;
+}
+
 TForm1::TForm1(std::vector<std::string> commandLine, bool hideTaskbar)
-    : CommandLine(std::move(commandLine)), HideTaskbar(hideTaskbar) {
+    : QWidget(nullptr, (hideTaskbar ? Qt::Tool : Qt::Window) | Qt::FramelessWindowHint),
+      FormRgn1(new TFormRgn(*this)),
+      PopupMenu1(new QMenu(this)),
+      OpenDialog1(new QFileDialog(this, "印刷ファイルの選択")),
+      FontDialog1(new QFontDialog(this)),
+      CommandLine(std::move(commandLine)) {
+  LoadPictures();
   setWindowTitle("Quillmoor");
+  resize(DesignedSize);
+  setAcceptDrops(true);
+
+  NormalSizeIcon = Bitmap(":/printer32.png");
+  DoubleSizeIcon = Bitmap(":/printer64.png");
+  FormRgn1->move(0, 0);
+  FormRgn1->TransparentColor = clLime;
+  FormRgn1->PopupMenu = PopupMenu1;
+  FormRgn1->OnMouseDown = [this](QObject* sender, TMouseButton button, TShiftState shift, int x,
+                                 int y) { FormRgn1MouseDown(sender, button, shift, x, y); };
+  FormRgn1->installEventFilter(this);
+
+  QMenu& menu = *PopupMenu1;
+  PrintFileMenu = menu.addAction("ファイルを印刷...", [this] { PrintFileMenuClick(); });
+  PrintClipBoardMenu =
+      menu.addAction("クリップボードを印刷...", [this] { PrintClipBoardMenuClick(); });
+  N1 = menu.addSeparator();
+  ConfigMenu = menu.addAction("オプション...", [this] { ConfigMenuClick(); });
+  FontChangeMenu = menu.addAction("印刷フォントの変更...", [this] { FontChangeMenuClick(); });
+  PrinterSetupMenu = menu.addAction("プリンターの設定...", [this] { PrinterSetupMenuClick(); });
+  ChangeSize = CheckItem(menu, "アイコンをダブルサイズにする");
+  connect(ChangeSize, &QAction::triggered, this, [this] { ChangeSizeClick(); });
+  StayOnTop = CheckItem(menu, "常に手前に表示");
+  connect(StayOnTop, &QAction::triggered, this, [this] { StayOnTopClick(); });
+  N2 = menu.addSeparator();
+  aboutMenu = menu.addAction("Quillmoorについて...", [this] { aboutMenuClick(); });
+  ExitMenu = menu.addAction("終了", [this] { ExitMenuClick(); });
+
+  OpenDialog1->setFileMode(QFileDialog::ExistingFiles);
+
+  TrayIcon1 = new TTrayIcon(this);
+  const QIcon trayPicture(":/tray16.png");
+  TrayIcon1->SetIcon(&trayPicture);
+  TrayIcon1->SetTipHelp("Quillmoor");
+  TrayIcon1->RBPopupMenu = PopupMenu1;
+
   try {
     FormCreate();
   } catch (const std::exception& e) {
@@ -41,19 +129,26 @@ void TForm1::FormCreate() {
     Application().Terminate();
   }
 
+  QPoint place;
   {
     const TIniFile ini(SettingsFileName());
-    move(ini.ReadInteger("Position", "left", 100), ini.ReadInteger("Position", "top", 100));
-    ChangeSizeChecked = ini.ReadBool("Position", "enlarged", false);
-    StayOnTopChecked = ini.ReadBool("Position", "stayontop", false);
+    place =
+        QPoint(ini.ReadInteger("Position", "left", 100), ini.ReadInteger("Position", "top", 100));
+    ChangeSize->setChecked(ini.ReadBool("Position", "enlarged", false));
+    StayOnTop->setChecked(ini.ReadBool("Position", "stayontop", false));
   }
 
-  // The window style (always on top) and the limiting of the position to the primary screen come
-  // here with the icon window.
+  setWindowFlag(Qt::WindowStaysOnTopHint, StayOnTop->isChecked());
+
+  // Limited with the designed size, which the picture's replaces only below.
+  const QSize screen = QGuiApplication::primaryScreen()->size();
+  place.setX(std::max(0, std::min(place.x(), screen.width() - width())));
+  place.setY(std::max(0, std::min(place.y(), screen.height() - height())));
+  move(place);
 
   configForm = new TconfigForm();
 
-  // UpdateIconWindow comes here with the icon window.
+  UpdateIconWindow();
 
   if (!CommandLine.empty()) {
     if (!PrintFileList(CommandLine, false) && Status == 0) Status = kNotAllPrinted;
@@ -62,6 +157,123 @@ void TForm1::FormCreate() {
   }
 
   setWindowTitle("Quillmoor");
+}
+
+void TForm1::UpdateIconWindow() {
+  TrayIcon1->SetVisible(false);
+  const QPoint place = pos();
+  FormRgn1->SetPicture(ChangeSize->isChecked() ? DoubleSizeIcon : NormalSizeIcon);
+  resize(FormRgn1->size());
+  FormRgn1->ApplyRegion();
+  move(place);
+  TrayIcon1->SetVisible(configForm->HideTaskbar->isChecked());
+}
+
+void TForm1::ChangeSizeClick() {
+  // The menu has inverted the check mark.
+  UpdateIconWindow();
+}
+
+void TForm1::StayOnTopClick() {
+  // The menu has inverted the check mark. The flag goes to a new native window, which takes it
+  // before it is mapped; UpdateIconWindow gives that window its shape, place and tray icon.
+  const bool shown = isVisible();
+  setWindowFlag(Qt::WindowStaysOnTopHint, StayOnTop->isChecked());
+  destroy();
+  UpdateIconWindow();
+  if (shown) show();
+}
+
+void TForm1::FormRgn1MouseDown(QObject*, TMouseButton, TShiftState Shift, int X, int Y) {
+  if (!(Shift & ssLeft)) return;
+  // Without a window manager that moves windows, the window follows the mouse itself.
+  if (!windowHandle() || !windowHandle()->startSystemMove()) DragOffset = QPoint(X, Y);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == FormRgn1 && DragOffset) {
+    if (event->type() == QEvent::MouseMove) {
+      const auto* mouse = static_cast<QMouseEvent*>(event);
+      move(mouse->globalPosition().toPoint() - FormRgn1->pos() - *DragOffset);
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+      DragOffset.reset();
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::ExitMenuClick() {
+  close();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  // An end request closes the windows too; the place is kept only when the user closes.
+  if (Application().Terminated()) return QWidget::closeEvent(event);
+  FormClose();
+  QWidget::closeEvent(event);
+  // A tool window's close does not end the program on its own.
+  Application().Terminate();
+}
+
+void TForm1::FormClose() {
+  TIniFile ini(SettingsFileName());
+  ini.WriteInteger("Position", "left", x());
+  ini.WriteInteger("Position", "top", y());
+  ini.WriteBool("Position", "enlarged", ChangeSize->isChecked());
+  ini.WriteBool("Position", "stayontop", StayOnTop->isChecked());
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+  if (!DroppedPaths(*event->mimeData()).empty()) event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+  const std::vector<std::string> paths = DroppedPaths(*event->mimeData());
+  if (paths.empty()) return;
+  event->acceptProposedAction();
+  // Printed once the drop has ended, so that the program the files came from is not kept
+  // waiting through the question and the print.
+  QMetaObject::invokeMethod(
+      this, [this, paths] { PrintFileList(paths, !PrintOptions().IgnoreConfirm); },
+      Qt::QueuedConnection);
+}
+
+void TForm1::PrintFileMenuClick() {
+  if (OpenDialog1->exec() != QDialog::Accepted) return;
+  std::vector<std::string> list;
+  for (const QString& path : OpenDialog1->selectedFiles()) list.push_back(Bytes(path));
+  PrintFileList(list, !PrintOptions().IgnoreConfirm);
+}
+
+void TForm1::PrintClipBoardMenuClick() {
+  RunPrintCommand([] {
+    PrintClipBoard(*ClipboardPrintDialog, PrintText);
+    return true;
+  });
+}
+
+void TForm1::ConfigMenuClick() {
+  configForm->exec();
+}
+
+void TForm1::FontChangeMenuClick() {
+  TPrintOptions& options = PrintOptions();
+  QFont current(QString::fromStdString(options.FontName), options.FontSize);
+  current.setFixedPitch(options.FontPitch == TFontPitch::fpFixed);
+  FontDialog1->setCurrentFont(current);
+  if (FontDialog1->exec() != QDialog::Accepted) return;
+  const QFont chosen = FontDialog1->selectedFont();
+  options.FontName = chosen.family().toStdString();
+  if (chosen.pointSizeF() > 0) options.FontSize = qRound(chosen.pointSizeF());
+  options.FontPitch = QFontInfo(chosen).fixedPitch() ? TFontPitch::fpFixed : TFontPitch::fpVariable;
+}
+
+void TForm1::PrinterSetupMenuClick() {
+  KwPrinterSetupDialog1.Execute();
+}
+
+void TForm1::aboutMenuClick() {
+  AboutBox->exec();
 }
 
 bool TForm1::PrintFileList(const std::vector<std::string>& list, bool confirm) {
@@ -74,9 +286,7 @@ bool TForm1::PrintFileList(const std::vector<std::string>& list, bool confirm) {
     }
     std::vector<std::string> notPrinted;
     const int sheets = PrintFiles(list, PrintOptions().NextFileWithNewSheet, &notPrinted);
-    if (confirm)
-      MessageDlg("印刷処理が終了しました\r\n\r\nトータル枚数 " + std::to_string(sheets),
-                 TMsgDlgType::mtInformation, mbOK);
+    if (confirm) MessageDlg(PrintCompletionText(sheets), TMsgDlgType::mtInformation, mbOK);
     return notPrinted.empty();
   });
 }

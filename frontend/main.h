@@ -1,40 +1,101 @@
-// The main window: its creation selects the printer, restores the window's place, creates the
-// options dialog and prints the files named on the command line; and the print command for lists
-// of files.
+// The main window: a borderless printer picture floating on the desktop, cut to the picture's
+// outline. It takes dropped files, owns the program's one pop-up menu and the notification-area
+// icon. Its creation selects the printer, restores the window's place, creates the options dialog
+// and prints the files named on the command line.
 #pragma once
 
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QImage>
 #include <QWidget>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/Controls.h"
+#include "printer/KwPrinterSetupDialog.h"
+
+class QAction;
+class QMenu;
+class TFormRgn;
+class TTrayIcon;
+
+// The local paths of the file URLs that a drop carries, as bytes, whatever their length or
+// encoding; other URLs are left out.
+std::vector<std::string> DroppedPaths(const QMimeData& data);
+
 class TForm1 : public QWidget {
  public:
+  // The window's client size as designed; the position is limited to the screen with it.
+  static constexpr QSize DesignedSize{266, 117};
+
   // `commandLine`: the program's arguments after its name (paths, as raw bytes). `hideTaskbar`:
-  // the HideTaskbar option as the start read it. Runs FormCreate; what it raises goes to the
-  // application's error box.
+  // the HideTaskbar option as the start read it; while set, the window is a tool window, which
+  // has no taskbar entry. Runs FormCreate; what it raises goes to the application's error box.
   TForm1(std::vector<std::string> commandLine, bool hideTaskbar);
 
   void FormCreate();
+  // Writes the window's place and the two display check marks into the settings file.
+  void FormClose();
+
+  void FormRgn1MouseDown(QObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  void PrintFileMenuClick();
+  void PrintClipBoardMenuClick();
+  void ConfigMenuClick();
+  void FontChangeMenuClick();
+  void PrinterSetupMenuClick();
+  void ChangeSizeClick();
+  void StayOnTopClick();
+  void aboutMenuClick();
+  void ExitMenuClick();
 
   // The program's exit status after a start with files: 0 when every file printed, 1 when one
   // did not (skipped, or the request failed), 2 when there was no default printer.
   int ExitStatus() const { return Status; }
 
+  TFormRgn* FormRgn1;
+  QImage NormalSizeIcon;
+  QImage DoubleSizeIcon;
+  QMenu* PopupMenu1;
+  QAction* PrintFileMenu;
+  QAction* PrintClipBoardMenu;
+  QAction* N1;
+  QAction* ConfigMenu;
+  QAction* FontChangeMenu;
+  QAction* PrinterSetupMenu;
+  // Check items; their marks are the only store of the two display settings while running.
+  QAction* ChangeSize;
+  QAction* StayOnTop;
+  QAction* N2;
+  QAction* aboutMenu;
+  QAction* ExitMenu;
+  QFileDialog* OpenDialog1;
+  QFontDialog* FontDialog1;
+  TKwPrinterSetupDialog KwPrinterSetupDialog1;
+  TTrayIcon* TrayIcon1;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   friend class Form1Test;
 
+  // Gives the window the picture of the current size, its shape, its place back and the tray
+  // icon when the options say so.
+  void UpdateIconWindow();
   // Prints `list` as one command: with `confirm` the question before and the completion message
   // after. A command that arrives while another prints waits for it. True when the list was
   // printed now and every file of it printed.
   bool PrintFileList(const std::vector<std::string>& list, bool confirm);
 
   std::vector<std::string> CommandLine;
-  // Taken over by the window when it is built: no taskbar button while set at start.
-  bool HideTaskbar;
-  // The check marks of the double-size and always-on-top menu items.
-  bool ChangeSizeChecked = false;
-  bool StayOnTopChecked = false;
   int Status = 0;
+  // Where the mouse holds the picture while the window follows it; set only when the windowing
+  // system cannot move the window itself.
+  std::optional<QPoint> DragOffset;
 };
 
 extern TForm1* Form1;

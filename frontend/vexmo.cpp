@@ -1,13 +1,17 @@
 // The program's entry: reads HideTaskbar, starts the application "Quillmoor" with the system's
-// printers and the built-in PDF printer, creates the main window (which prints the files named on
-// the command line) and runs the message loop.
+// printers and the built-in PDF printer, looks up the default browser, creates the main window
+// (which prints the files named on the command line and then ends the program), the about box and
+// the clipboard title dialog, and runs the message loop with the icon window on the desktop.
 #include <exception>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "frontend/about.h"
 #include "frontend/main.h"
+#include "frontend/openbrowser3.h"
+#include "frontend/print_clipboard.h"
 #include "jobs/PrintJobs.h"
 #include "platform/Forms.h"
 #include "platform/IniFiles.h"
@@ -43,6 +47,10 @@ int main(int argc, char** argv) {
   TWidgetsApplication app(argc, argv);
   Application().Title = "Quillmoor";
   Application().OnException = ShowException;
+  if (files.empty() && app.Headless()) {
+    std::cerr << "vexmo: no display to show the window on; name the files to print" << std::endl;
+    return 1;
+  }
 
   int status = 0;
   try {
@@ -50,11 +58,14 @@ int main(int argc, char** argv) {
     ReportPdfFiles(spooler->Pdf());
     SetSpooler(std::move(spooler));
     InstallFontSubstitutes();
+    InitializeOpenBrowser3();
     InitializeKwPrinters();
 
     Form1 = new TForm1(files, hideTaskbar);
-    // Until the icon window exists, a start without files has nothing to show and ends at once.
-    if (files.empty()) Application().Terminate();
+    AboutBox = new TAboutBox();
+    ClipboardPrintDialog = new TClipboardPrintDialog();
+    // After an end request (printed files, no printer) the window would only flash up.
+    if (!Application().Terminated()) Form1->show();
     status = app.Run();
     if (status == 0) status = Form1->ExitStatus();
   } catch (const std::exception& e) {
@@ -63,11 +74,16 @@ int main(int argc, char** argv) {
   }
 
   // The options dialog saves the settings when it goes; it needs the printer object for that.
+  delete ClipboardPrintDialog;
+  ClipboardPrintDialog = nullptr;
+  delete AboutBox;
+  AboutBox = nullptr;
   delete configForm;
   configForm = nullptr;
   delete Form1;
   Form1 = nullptr;
   FinalizeKwPrinters();
+  FinalizeOpenBrowser3();
   SetPrinterObject(nullptr);
   SetOnJobHandedOver(nullptr);
   SetSpooler(nullptr);

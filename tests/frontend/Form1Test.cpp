@@ -1,13 +1,34 @@
-// The main window's creation and its print command for file lists, inside the test process:
-// message dialogs answered by a stand-in, printers of the fake spooler or the built-in PDF printer.
+// The main window inside the test process: its creation, place, menu, display toggles, drops and
+// menu commands, with message dialogs answered by a stand-in, the notification area recorded,
+// printers of the fake spooler or the built-in PDF printer, on a 1024 x 768 offscreen screen.
 #include <gmock/gmock.h>
 
+#include <QAction>
+#include <QClipboard>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QScreen>
+#include <QTest>
+#include <QUrl>
+#include <cstdlib>
+
+#include "frontend/FormRgn.h"
+#include "frontend/TrayIcon.h"
+#include "frontend/about.h"
 #include "frontend/main.h"
+#include "frontend/print_clipboard.h"
 #include "platform/Dialogs.h"
 #include "platform/Forms.h"
+#include "platform/IniFiles.h"
 #include "platform/Printers.h"
 #include "platform/QtCanvas.h"
+#include "platform/ShellApi.h"
 #include "platform/SystemSpooler.h"
+#include "platform/WidgetsDialogs.h"
 #include "printer/KwPrinters.h"
 #include "settings/PrintOptions.h"
 #include "settings/UConfig.h"
@@ -22,6 +43,9 @@ using testing::HasSubstr;
 
 namespace {
 
+// The screen the position is limited to; set before the application object starts.
+[[maybe_unused]] const bool kScreen =
+    setenv("QT_QPA_PLATFORM", "offscreen:configfile=" QUILLMOOR_OFFSCREEN_SCREEN, 1) == 0;
 [[maybe_unused]] const bool kWidgets = UseWidgetsTestEnvironment();
 
 struct TShown {
@@ -43,11 +67,20 @@ class Form1Test : public ::testing::Test {
           return (buttons & mbYes) ? Answer : mrOk;
         });
     Application().OnException = [this](const std::exception& e) { Errors.push_back(e.what()); };
+    PreviousShell = SetShellNotifyIconHandler([this](unsigned message, const TNotifyIconData&) {
+      Shell.push_back(message);
+      return true;
+    });
   }
   void TearDown() override {
     Form.reset();
+    delete ClipboardPrintDialog;
+    ClipboardPrintDialog = nullptr;
+    delete AboutBox;
+    AboutBox = nullptr;
     delete configForm;
     configForm = nullptr;
+    SetShellNotifyIconHandler(PreviousShell);
     FinalizeKwPrinters();
     SetPrinterObject(nullptr);
     Application().OnException = nullptr;
@@ -66,8 +99,34 @@ class Form1Test : public ::testing::Test {
     Fake->Default = names.empty() ? "" : names.front();
     InitializeKwPrinters();
   }
-  void Create(const std::vector<std::string>& commandLine) {
-    Form = std::make_unique<TForm1>(commandLine, false);
+  void Create(const std::vector<std::string>& commandLine, bool hideTaskbar = false) {
+    Form = std::make_unique<TForm1>(commandLine, hideTaskbar);
+  }
+  void Settings(const std::string& text) { WriteFileBytes(Scratch.Path() / "vexmo.ini", text); }
+  std::string Key(const std::string& key) {
+    return TIniFile(SettingsFileName()).ReadString("Position", key, "(none)");
+  }
+  // The shape `picture` gives the window: its pixels other than green.
+  static QRegion ShapeOf(const QImage& picture) {
+    QRegion shape;
+    for (const QRect& run : ShapeRuns(picture, picture.size(), clLime, QPoint())) shape += run;
+    return shape;
+  }
+  // Drops `paths` (raw bytes) on the window as file URLs and lets the print command run.
+  void Drop(const std::vector<std::string>& paths) {
+    QList<QUrl> urls;
+    for (const std::string& path : paths)
+      urls.push_back(QUrl::fromLocalFile(QFile::decodeName(path.c_str())));
+    QMimeData data;
+    data.setUrls(urls);
+    // The drag enters first: it makes the window the drop's target.
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(Form.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(Form.get(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    PumpEvents(50);
   }
   std::string File(const std::string& name, const std::string& bytes) {
     WriteFileBytes(Scratch.Path() / name, bytes);
@@ -90,6 +149,8 @@ class Form1Test : public ::testing::Test {
   std::vector<std::string> Errors;
   TModalResult Answer = mrNo;
   TMessageDlgHandler PreviousDialogs;
+  std::vector<unsigned> Shell;  // requests to the notification area
+  TShellNotifyIconHandler PreviousShell;
 };
 
 namespace {
@@ -118,6 +179,11 @@ TEST_F(Form1Test, FilesOnTheCommandLinePrintWithoutQuestionsAndEndTheProgram) {
   EXPECT_TRUE(Application().Terminated());
   EXPECT_EQ(Form->pos(), QPoint(300, 200));
   ASSERT_NE(configForm, nullptr);  // the options dialog exists and has loaded the settings
+  // The end request closes the window; only a close by the user keeps the place.
+  Form->close();
+  EXPECT_EQ(Key("left"), "300");
+  EXPECT_EQ(Key("enlarged"), "(none)");
+  EXPECT_EQ(Key("stayontop"), "(none)");
 }
 
 TEST_F(Form1Test, AFileThatDidNotPrintGivesStatusOne) {
@@ -182,6 +248,374 @@ TEST_F(Form1Test, ABinaryFilePrintsWhenTheQuestionIsAnsweredYes) {
   EXPECT_EQ(Form->ExitStatus(), 0);
   ASSERT_TRUE(fs::exists(pdfFolder / "data.bin.pdf"));
   EXPECT_THAT(PdfText(pdfFolder / "data.bin.pdf"), HasSubstr("payload"));
+}
+
+TEST_F(Form1Test, WithoutSettingsTheSmallIconSitsAt100WithATaskbarEntryAndNoTrayIcon) {
+  FakePrinters({"Fake"});
+  Create({});
+  EXPECT_TRUE(Errors.empty());
+  EXPECT_FALSE(Application().Terminated());
+  EXPECT_EQ(Form->pos(), QPoint(100, 100));
+  EXPECT_EQ(Form->size(), QSize(32, 32));
+  EXPECT_EQ(Form->windowTitle(), "Quillmoor");
+  EXPECT_FALSE(Form->windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_TRUE(Form->windowFlags() & Qt::FramelessWindowHint);
+  EXPECT_EQ(Form->windowType(), Qt::Window);  // a tool window would have no taskbar entry
+  EXPECT_FALSE(Form->ChangeSize->isChecked());
+  EXPECT_FALSE(Form->StayOnTop->isChecked());
+  EXPECT_FALSE(Form->TrayIcon1->Visible());
+  EXPECT_TRUE(Shell.empty());
+  // Shaped from the 32 x 32 picture with the green cut away.
+  EXPECT_EQ(Form->mask(), ShapeOf(Form->NormalSizeIcon));
+  EXPECT_NE(Form->mask(), QRegion(0, 0, 32, 32));
+}
+
+struct TPlaceCase {
+  const char* Name;
+  int Left, Top;
+  QPoint Expected;
+};
+
+void PrintTo(const TPlaceCase& place, std::ostream* out) {
+  *out << place.Name;
+}
+
+class PlaceTest : public Form1Test, public ::testing::WithParamInterface<TPlaceCase> {};
+
+// Limited with the designed 266 x 117, not the icon's 32 x 32.
+TEST_P(PlaceTest, ThePlaceIsLimitedToThePrimaryScreen) {
+  ASSERT_EQ(QGuiApplication::primaryScreen()->size(), QSize(1024, 768));
+  Settings("[Position]\nleft=" + std::to_string(GetParam().Left) +
+           "\ntop=" + std::to_string(GetParam().Top) + "\n");
+  FakePrinters({"Fake"});
+  Create({});
+  EXPECT_EQ(Form->pos(), GetParam().Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, PlaceTest,
+                         ::testing::Values(TPlaceCase{"Inside", 300, 200, {300, 200}},
+                                           TPlaceCase{"FarRightAndDown", 5000, 5000, {758, 651}},
+                                           TPlaceCase{"JustFits", 758, 651, {758, 651}},
+                                           TPlaceCase{"Negative", -50, -50, {0, 0}}),
+                         [](const auto& info) { return info.param.Name; });
+
+TEST_F(Form1Test, DoubleSizeToggledTwiceGivesBackTheSmallIconAtTheSameCorner) {
+  Settings("[Position]\nleft=400\ntop=300\n");
+  FakePrinters({"Fake"});
+  Create({});
+  Form->ChangeSize->trigger();
+  EXPECT_TRUE(Form->ChangeSize->isChecked());
+  EXPECT_EQ(Form->geometry(), QRect(400, 300, 64, 64));
+  EXPECT_EQ(Form->mask(), ShapeOf(Form->DoubleSizeIcon));
+  Form->ChangeSize->trigger();
+  EXPECT_FALSE(Form->ChangeSize->isChecked());
+  EXPECT_EQ(Form->geometry(), QRect(400, 300, 32, 32));
+  EXPECT_EQ(Form->mask(), ShapeOf(Form->NormalSizeIcon));
+}
+
+TEST_F(Form1Test, AlwaysOnTopKeepsShapePlaceAndTrayIconOfAToolWindow) {
+  Settings("[Option]\nHideTaskbar=1\n[Position]\nleft=200\ntop=150\nenlarged=1\n");
+  FakePrinters({"Fake"});
+  Create({}, true);
+  Form->show();
+  EXPECT_EQ(Form->windowType(), Qt::Tool);
+  EXPECT_TRUE(Form->TrayIcon1->Visible());
+  EXPECT_EQ(Shell, std::vector<unsigned>{NIM_ADD});
+  const QRegion shape = Form->mask();
+  EXPECT_EQ(shape, ShapeOf(Form->DoubleSizeIcon));
+
+  Form->StayOnTop->trigger();
+  EXPECT_TRUE(Form->windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_EQ(Form->windowType(), Qt::Tool);
+  EXPECT_TRUE(Form->isVisible());
+  EXPECT_EQ(Form->geometry(), QRect(200, 150, 64, 64));
+  EXPECT_EQ(Form->mask(), shape);
+  EXPECT_TRUE(Form->TrayIcon1->Visible());
+  EXPECT_EQ(Shell, (std::vector<unsigned>{NIM_ADD, NIM_DELETE, NIM_ADD}));
+
+  Form->StayOnTop->trigger();
+  EXPECT_FALSE(Form->windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_EQ(Form->geometry(), QRect(200, 150, 64, 64));
+  EXPECT_EQ(Form->mask(), shape);
+}
+
+TEST_F(Form1Test, TheTrayIconFollowsTheOptionAtTheNextToggle) {
+  FakePrinters({"Fake"});
+  Create({});
+  configForm->HideTaskbar->setChecked(true);
+  EXPECT_FALSE(Form->TrayIcon1->Visible());
+  Form->ChangeSize->trigger();
+  EXPECT_TRUE(Form->TrayIcon1->Visible());
+  EXPECT_EQ(Form->windowType(), Qt::Window);  // the taskbar entry stays until the next start
+  configForm->HideTaskbar->setChecked(false);
+  Form->ChangeSize->trigger();
+  EXPECT_FALSE(Form->TrayIcon1->Visible());
+  EXPECT_EQ(Shell, (std::vector<unsigned>{NIM_ADD, NIM_DELETE}));
+}
+
+TEST_F(Form1Test, ARefusedTrayIconIsShownAndTheWindowRunsOn) {
+  Settings("[Option]\nHideTaskbar=1\n");
+  SetShellNotifyIconHandler([](unsigned, const TNotifyIconData&) { return false; });
+  FakePrinters({"Fake"});
+  Create({File("a.txt", "alpha")}, true);
+  EXPECT_EQ(Errors, std::vector<std::string>{"タスクトレイにアイコンを登録できません。"});
+  // The command line is not printed and the program does not end.
+  EXPECT_TRUE(JobTitles().empty());
+  EXPECT_FALSE(Application().Terminated());
+}
+
+TEST_F(Form1Test, ExitWritesThePlaceAndTheDisplayMarksAndEndsTheProgram) {
+  FakePrinters({"Fake"});
+  Create({});
+  Form->show();
+  Form->move(321, 123);
+  Form->ChangeSize->trigger();
+  Form->StayOnTop->trigger();
+  EXPECT_EQ(Key("left"), "(none)");
+  Form->ExitMenu->trigger();
+  EXPECT_FALSE(Form->isVisible());
+  EXPECT_EQ(Key("left"), "321");
+  EXPECT_EQ(Key("top"), "123");
+  EXPECT_EQ(Key("enlarged"), "1");
+  EXPECT_EQ(Key("stayontop"), "1");
+  EXPECT_TRUE(Application().Terminated());
+
+  // The next start puts it back.
+  Form.reset();
+  delete configForm;
+  configForm = nullptr;
+  Create({});
+  EXPECT_EQ(Form->geometry(), QRect(321, 123, 64, 64));
+  EXPECT_TRUE(Form->StayOnTop->isChecked());
+  EXPECT_TRUE(Form->windowFlags() & Qt::WindowStaysOnTopHint);
+}
+
+TEST_F(Form1Test, TheMenuHoldsEveryItemInOrder) {
+  FakePrinters({"Fake"});
+  Create({});
+  struct TItem {
+    QAction* Action;
+    const char* Caption;  // "-" for a separator
+    bool Check;
+  };
+  const std::vector<TItem> items = {
+      {Form->PrintFileMenu, "ファイルを印刷...", false},
+      {Form->PrintClipBoardMenu, "クリップボードを印刷...", false},
+      {Form->N1, "-", false},
+      {Form->ConfigMenu, "オプション...", false},
+      {Form->FontChangeMenu, "印刷フォントの変更...", false},
+      {Form->PrinterSetupMenu, "プリンターの設定...", false},
+      {Form->ChangeSize, "アイコンをダブルサイズにする", true},
+      {Form->StayOnTop, "常に手前に表示", true},
+      {Form->N2, "-", false},
+      {Form->aboutMenu, "Quillmoorについて...", false},
+      {Form->ExitMenu, "終了", false},
+  };
+  const QList<QAction*> actions = Form->PopupMenu1->actions();
+  ASSERT_EQ(actions.size(), static_cast<qsizetype>(items.size()));
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    SCOPED_TRACE(items[i].Caption);
+    EXPECT_EQ(actions[i], items[i].Action);
+    const bool separator = std::string(items[i].Caption) == "-";
+    EXPECT_EQ(actions[i]->isSeparator(), separator);
+    if (!separator) {
+      EXPECT_EQ(actions[i]->text().toStdString(), items[i].Caption);
+    }
+    EXPECT_EQ(actions[i]->isCheckable(), items[i].Check);
+  }
+  EXPECT_EQ(Form->FormRgn1->PopupMenu, Form->PopupMenu1);
+  EXPECT_EQ(Form->TrayIcon1->RBPopupMenu, Form->PopupMenu1);
+  EXPECT_EQ(Form->TrayIcon1->TipHelp(), "Quillmoor");
+  EXPECT_FALSE(Form->TrayIcon1->Icon().isNull());
+}
+
+TEST(DroppedPathsTest, FileUrlsBecomeLocalPathsAsBytes) {
+  const std::vector<std::pair<const char*, std::string>> cases = {
+      {"file:///tmp/a.txt", "/tmp/a.txt"},
+      {"file:///tmp/with%20space.txt", "/tmp/with space.txt"},
+      {"file:///tmp/%E6%97%A5%E6%9C%AC.txt", "/tmp/日本.txt"},
+      {"file:///tmp/sjis%93%FA%96%7B.txt", "/tmp/sjis\x93\xfa\x96\x7b.txt"},  // not UTF-8
+      {"file:///tmp/percent%25.txt", "/tmp/percent%.txt"},
+  };
+  for (const auto& [url, path] : cases) {
+    QMimeData data;
+    data.setData("text/uri-list", QByteArray(url) + "\r\n");
+    EXPECT_EQ(DroppedPaths(data), std::vector<std::string>{path}) << url;
+  }
+  QMimeData web;
+  web.setData("text/uri-list", "https://example.org/a.txt\r\n");
+  EXPECT_TRUE(DroppedPaths(web).empty());
+}
+
+class DropTest : public Form1Test, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DropTest, ThreeDroppedFilesAreAskedForPrintedAndTotalled) {
+  const bool ignoreConfirm = GetParam();
+  Settings(std::string("[Option]\nIgnoreConfirm=") + (ignoreConfirm ? "1" : "0") + "\n");
+  FakePrinters({"Fake"});
+  Create({});
+  Answer = mrYes;
+  const std::vector<std::string> files = {File("a.txt", "alpha"), File("b b.txt", "beta"),
+                                          File("日本語.txt", "gamma")};
+  Drop(files);
+  EXPECT_TRUE(WaitUntil([&] { return JobTitles().size() == 3; }));
+  EXPECT_EQ(JobTitles(),
+            (std::vector<std::string>{"a.txt", "b b.txt", "\x93\xfa\x96\x7b\x8c\xea.txt"}));
+  if (ignoreConfirm) {
+    EXPECT_TRUE(Shown.empty());
+    return;
+  }
+  ASSERT_EQ(Shown.size(), 2u);
+  EXPECT_EQ(Shown[0].Text, "以下のファイルを印刷します\r\n\r\n" + files[0] + "\r\n" + files[1] +
+                               "\r\n" + files[2]);
+  EXPECT_EQ(Shown[0].Type, TMsgDlgType::mtConfirmation);
+  EXPECT_EQ(Shown[1].Text, "印刷処理が終了しました\r\n\r\nトータル枚数 3");
+}
+
+INSTANTIATE_TEST_SUITE_P(IgnoreConfirm, DropTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Set" : "Clear"; });
+
+TEST_F(Form1Test, ADroppedPathAnsweredNoPrintsNothing) {
+  FakePrinters({"Fake"});
+  Create({});
+  Drop({File("a.txt", "alpha")});
+  EXPECT_TRUE(WaitUntil([&] { return !Shown.empty(); }));
+  PumpEvents(50);
+  EXPECT_EQ(Shown.size(), 1u);
+  EXPECT_TRUE(JobTitles().empty());
+}
+
+// A name cut to 255 bytes would name another file, or none.
+TEST_F(Form1Test, ADroppedPathLongerThan255BytesPrintsWhole) {
+  Settings("[Option]\nIgnoreConfirm=1\n");
+  FakePrinters({"Fake"});
+  Create({});
+  const std::string folder(120, 'd');
+  const std::string name = std::string(150, 'n') + ".txt";
+  const std::string path = File(folder + "/" + name, "long");
+  ASSERT_GT(path.size(), 255u);
+  Drop({path});
+  EXPECT_TRUE(WaitUntil([&] { return !JobTitles().empty(); }));
+  EXPECT_EQ(JobTitles(), std::vector<std::string>{name});
+  EXPECT_TRUE(Shown.empty());
+}
+
+TEST_F(Form1Test, TheFileDialogPrintsTheChosenFiles) {
+  FakePrinters({"Fake"});
+  Create({});
+  Answer = mrYes;
+  const std::string a = File("a.txt", "alpha"), b = File("b.txt", "beta");
+  const auto user = WhenModal<QFileDialog>([&](QFileDialog& dialog) {
+    EXPECT_EQ(dialog.windowTitle(), "印刷ファイルの選択");
+    EXPECT_EQ(dialog.fileMode(), QFileDialog::ExistingFiles);
+    EXPECT_TRUE(dialog.nameFilters().isEmpty() ||
+                dialog.nameFilters() == QStringList{"All Files (*)"});
+    dialog.setDirectory(QString::fromStdString(Scratch.Path().string()));
+    dialog.findChild<QLineEdit*>("fileNameEdit")->setText("\"a.txt\" \"b.txt\"");
+    static_cast<QDialog&>(dialog).accept();
+  });
+  Form->PrintFileMenu->trigger();
+  EXPECT_EQ(JobTitles(), (std::vector<std::string>{"a.txt", "b.txt"}));
+  ASSERT_EQ(Shown.size(), 2u);
+  EXPECT_EQ(Shown[0].Text, "以下のファイルを印刷します\r\n\r\n" + a + "\r\n" + b);
+  EXPECT_EQ(Shown[1].Text, "印刷処理が終了しました\r\n\r\nトータル枚数 2");
+
+  const auto cancel = WhenModal<QFileDialog>([](QFileDialog& dialog) { dialog.reject(); });
+  Form->PrintFileMenu->trigger();
+  EXPECT_EQ(JobTitles().size(), 2u);
+  EXPECT_EQ(Shown.size(), 2u);
+}
+
+struct TFontCase {
+  const char* Family;
+  int Size;
+  TFontPitch Pitch;
+};
+
+TEST_F(Form1Test, TheFontDialogsChoiceIsThePrintFontAndCancelKeepsIt) {
+  FakePrinters({"Fake"});
+  Create({});
+  for (const TFontCase& choice : {TFontCase{"DejaVu Sans", 12, TFontPitch::fpVariable},
+                                  TFontCase{"DejaVu Sans Mono", 9, TFontPitch::fpFixed}}) {
+    SCOPED_TRACE(choice.Family);
+    const auto user = WhenModal<QFontDialog>([&](QFontDialog& dialog) {
+      dialog.setCurrentFont(QFont(choice.Family, choice.Size));
+      dialog.accept();
+    });
+    Form->FontChangeMenu->trigger();
+    EXPECT_EQ(PrintOptions().FontName, choice.Family);
+    EXPECT_EQ(PrintOptions().FontSize, choice.Size);
+    EXPECT_EQ(PrintOptions().FontPitch, choice.Pitch);
+  }
+  const auto cancel = WhenModal<QFontDialog>([](QFontDialog& dialog) {
+    // The dialog opens on the print font.
+    EXPECT_EQ(dialog.currentFont().pointSize(), 9);
+    dialog.setCurrentFont(QFont("DejaVu Serif", 20));
+    dialog.reject();
+  });
+  Form->FontChangeMenu->trigger();
+  EXPECT_EQ(PrintOptions().FontName, "DejaVu Sans Mono");
+  EXPECT_EQ(PrintOptions().FontSize, 9);
+  EXPECT_EQ(PrintOptions().FontPitch, TFontPitch::fpFixed);
+}
+
+TEST_F(Form1Test, TheClipboardCommandPrintsUnderTheTypedTitle) {
+  FakePrinters({"Fake"});
+  Create({});
+  ClipboardPrintDialog = new TClipboardPrintDialog();
+  QGuiApplication::clipboard()->setText("clip text\n");
+  const auto user = WhenModal<TClipboardPrintDialog>([](TClipboardPrintDialog& dialog) {
+    dialog.ClipboardTitle->setText("memo");
+    dialog.accept();
+  });
+  Form->PrintClipBoardMenu->trigger();
+  EXPECT_EQ(JobTitles(), std::vector<std::string>{"memo"});
+  ASSERT_EQ(Shown.size(), 1u);
+  EXPECT_EQ(Shown[0].Text, "印刷処理が終了しました\r\n\r\nトータル枚数 1");
+  QGuiApplication::clipboard()->clear();
+}
+
+TEST_F(Form1Test, TheOptionsAboutAndPrinterSetupCommandsOpenTheirDialogs) {
+  FakePrinters({"Fake"});
+  Create({});
+  AboutBox = new TAboutBox();
+  std::vector<std::string> opened;
+  const auto options = WhenModal<TconfigForm>([&](TconfigForm& dialog) {
+    opened.push_back("options");
+    dialog.reject();
+  });
+  Form->ConfigMenu->trigger();
+  const auto about = WhenModal<TAboutBox>([&](TAboutBox& dialog) {
+    opened.push_back(dialog.windowTitle().toStdString());
+    dialog.accept();
+  });
+  Form->aboutMenu->trigger();
+  const auto setup = WhenModal<TPrinterSetupForm>([&](TPrinterSetupForm& dialog) {
+    opened.push_back(dialog.ChosenDevice());
+    dialog.reject();
+  });
+  Form->PrinterSetupMenu->trigger();
+  EXPECT_EQ(opened, (std::vector<std::string>{"options", "バージョン情報", "Fake"}));
+}
+
+// Chosen in the open menu as a user does, so the exception passes through the event dispatch.
+TEST_F(Form1Test, AnExceptionFromAMenuCommandGoesToTheErrorBoxAndTheProgramGoesOn) {
+  FakePrinters({});  // the setup dialog has no printer to show
+  Create({});
+  std::vector<std::string> boxes;
+  const TErrorBoxHandler previous =
+      SetErrorBoxHandler([&](const std::string& text) { boxes.push_back(text); });
+  Form->show();
+  Form->PopupMenu1->popup(Form->pos());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Form->PopupMenu1));
+  Form->PopupMenu1->setActiveAction(Form->PrinterSetupMenu);
+  QTest::keyClick(Form->PopupMenu1, Qt::Key_Return);
+  EXPECT_TRUE(WaitUntil([&] { return !boxes.empty(); }));
+  EXPECT_EQ(boxes, std::vector<std::string>{"There is no default printer currently selected."});
+  SetErrorBoxHandler(previous);
+  // The window still answers its menu.
+  Form->ChangeSize->trigger();
+  EXPECT_EQ(Form->size(), QSize(64, 64));
 }
 
 }  // namespace

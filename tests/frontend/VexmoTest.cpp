@@ -221,10 +221,22 @@ TEST_F(VexmoTest, APdfFolderWithoutWritePermissionFailsClearlyAndTheNextRunPrint
   EXPECT_EQ(Pdfs().size(), 1u);
 }
 
-TEST_F(VexmoTest, WithoutFilesItEndsAtOnce) {
+// Without a display there is no window to show: it says so instead of waiting for nobody.
+TEST_F(VexmoTest, WithoutFilesAndWithoutADisplayItSaysSoAndEnds) {
   const TRunResult run = Vexmo({});
-  EXPECT_EQ(run.Status, 0);
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_THAT(run.Err, HasSubstr("no display"));
   EXPECT_TRUE(Pdfs().empty());
+}
+
+TEST_F(VexmoTest, PrintingFromTheCommandLineLeavesThePlaceUnwritten) {
+  Settings({"[Position]", "left=300"});
+  ASSERT_EQ(Vexmo({File("a.txt", "alpha\n")}).Status, 0);
+  const std::string settings = ReadFileBytes(Program.parent_path() / "vexmo.ini");
+  EXPECT_THAT(settings, HasSubstr("left=300"));
+  EXPECT_THAT(settings, Not(HasSubstr("top=")));
+  EXPECT_THAT(settings, Not(HasSubstr("enlarged=")));
+  EXPECT_THAT(settings, HasSubstr("NextFileWithNewSheet="));  // the options are saved at the end
 }
 
 // Through a private CUPS server (root only): the queue QmPdf writes what it prints to
@@ -248,18 +260,16 @@ class VexmoCupsTest : public VexmoTest {
   }
   // The page log's line of the job named `title`, once the queue has printed it.
   std::string PageLogLine(const std::string& title) {
-    for (int i = 0; i < 300; ++i) {
-      // The scheduler creates the page log with the first page it logs.
-      const std::string log = std::filesystem::exists(Server + "/log/page_log")
-                                  ? ReadFileBytes(Server + "/log/page_log")
-                                  : std::string();
+    for (int i = 0; i < 300; ++i, usleep(100000)) {
+      // The scheduler makes the log with the first job it prints.
+      if (!fs::exists(Server + "/log/page_log")) continue;
+      const std::string log = ReadFileBytes(Server + "/log/page_log");
       const std::size_t at = log.find(" " + title + " ");
       if (at != std::string::npos) {
         const std::size_t start = log.rfind('\n', at);
         return log.substr(start == std::string::npos ? 0 : start + 1,
                           log.find('\n', at) - (start == std::string::npos ? 0 : start + 1));
       }
-      usleep(100000);
     }
     return "";
   }

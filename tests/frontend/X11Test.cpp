@@ -10,8 +10,10 @@
 
 #include <QClipboard>
 #include <QDir>
+#include <QDrag>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QScreen>
@@ -23,6 +25,7 @@
 #include "frontend/FormRgn.h"
 #include "frontend/TrayIcon.h"
 #include "frontend/about.h"
+#include "frontend/main.h"
 #include "frontend/openbrowser3.h"
 #include "frontend/print_clipboard.h"
 #include "platform/Printers.h"
@@ -31,8 +34,11 @@
 #include "printer/KwPrinterSetupDialog.h"
 #include "printer/KwPrinters.h"
 #include "settings/PrintOptions.h"
+#include "settings/UConfig.h"
+#include "settings/configForm.h"
 #include "tests/frontend/BrowserFixture.h"
 #include "tests/support/FakeSpooler.h"
+#include "tests/support/ScratchFolder.h"
 #include "tests/support/WidgetsTestEnvironment.h"
 
 static void LoadPictures() {
@@ -100,6 +106,14 @@ bool Run(const QString& program, const QStringList& arguments) {
   return ok;
 }
 
+// What a helper program writes on standard output.
+std::string Output(const QString& program, const QStringList& arguments) {
+  QProcess process;
+  process.start(program, arguments);
+  if (!process.waitForFinished(20000)) process.kill();
+  return process.readAllStandardOutput().toStdString();
+}
+
 // The whole screen as a person sees it, kept in the build tree as `name`.png.
 QImage Screenshot(const QString& name) {
   PumpEvents(300);
@@ -132,6 +146,19 @@ class TBackdrop : public QWidget {
  protected:
   void mousePressEvent(QMouseEvent*) override { ++Presses; }
 };
+
+// The pixels of `picture` at `place` on the screen that do not show as they should: its green cut
+// away to the `backdrop` colour below, the rest as drawn.
+int WrongPixels(const QImage& screen, QPoint place, const QImage& picture, QRgb backdrop) {
+  int wrong = 0;
+  for (int y = 0; y < picture.height(); ++y) {
+    for (int x = 0; x < picture.width(); ++x) {
+      const bool green = ColorOfPixel(picture.pixel(x, y)) == clLime;
+      if (screen.pixel(place + QPoint(x, y)) != (green ? backdrop : picture.pixel(x, y))) ++wrong;
+    }
+  }
+  return wrong;
+}
 
 class ShapedWindowTest : public testing::Test {
  protected:
@@ -166,18 +193,15 @@ TEST_F(ShapedWindowTest, OnlyThePrinterIsLeftOnTheDesktop) {
   Show(picture);
   const QImage screen = Screenshot("shaped_printer");
   ASSERT_FALSE(screen.isNull());
-  int wrong = 0;
+  EXPECT_EQ(WrongPixels(screen, Place, picture, TBackdrop::Colour), 0);
   QPoint inside, outside(-1, -1);
   for (int y = 0; y < picture.height(); ++y) {
     for (int x = 0; x < picture.width(); ++x) {
       const bool green = ColorOfPixel(picture.pixel(x, y)) == clLime;
-      const QRgb expected = green ? TBackdrop::Colour : picture.pixel(x, y);
-      if (screen.pixel(Place + QPoint(x, y)) != expected) ++wrong;
       if (green && outside.x() < 0) outside = QPoint(x, y);
       if (!green && x == 16 && inside.isNull()) inside = QPoint(x, y);
     }
   }
-  EXPECT_EQ(wrong, 0) << "pixels differing from the picture on green-cut desktop";
 
   // A click on a green pixel reaches the window below; one on the printer reaches the picture.
   Click(Place + outside, 1);
@@ -391,6 +415,146 @@ TEST_F(CommandDialogsX11Test, PrinterSetupDialog) {
   EXPECT_TRUE(dialog.Execute());
   EXPECT_EQ(KwPrinter->GetPaperSizeNumber(), DMPAPER_B5);
   FinalizeKwPrinters();
+}
+
+// The program's main window on the desktop, with printers of the fake spooler and its settings
+// file in a scratch folder.
+class IconWindowX11Test : public testing::Test {
+ protected:
+  void SetUp() override {
+    PrintOptions().Reset();
+    SetSettingsFileName((Scratch.Path() / "vexmo.ini").string());
+    TFakePrinter printer;
+    printer.Name = "Fake";
+    Fake->Printers = {printer};
+    Fake->Default = "Fake";
+    InitializeKwPrinters();
+    Backdrop.show();
+  }
+  void TearDown() override {
+    Form.reset();
+    delete configForm;
+    configForm = nullptr;
+    FinalizeKwPrinters();
+    SetPrinterObject(nullptr);
+    SetSettingsFileName("");
+    PrintOptions().Reset();
+  }
+
+  void Start(const std::string& settings, bool hideTaskbar) {
+    WriteFileBytes(Scratch.Path() / "vexmo.ini", settings);
+    Form = std::make_unique<TForm1>(std::vector<std::string>{}, hideTaskbar);
+    Form->show();
+    ASSERT_TRUE(WaitUntil([&] { return Form->windowHandle()->isExposed(); }));
+  }
+  // The window type the window manager is told, e.g. "_NET_WM_WINDOW_TYPE_NORMAL".
+  std::string WindowType() {
+    return Output("xprop", {"-id", QString::number(Form->winId()), "_NET_WM_WINDOW_TYPE"});
+  }
+  // A screenshot shows the icon at `place`, its green cut away to the backdrop.
+  void ExpectIconAt(QPoint place, const QString& name) {
+    const QImage picture =
+        Form->ChangeSize->isChecked() ? Form->DoubleSizeIcon : Form->NormalSizeIcon;
+    EXPECT_EQ(WrongPixels(Screenshot(name), place, picture, TBackdrop::Colour), 0)
+        << name.toStdString();
+  }
+
+  TFakeSpoolerGuard Fake;
+  TScratchFolder Scratch;
+  TBackdrop Backdrop;
+  std::unique_ptr<TForm1> Form;
+};
+
+TEST_F(IconWindowX11Test, TheShapedIconOpensItsMenuAndFollowsADrag) {
+  Start("[Position]\nleft=100\ntop=100\n", false);
+  EXPECT_EQ(Form->geometry(), QRect(100, 100, 32, 32));
+  ExpectIconAt(QPoint(100, 100), "icon_window");
+  EXPECT_NE(WindowType().find("_NET_WM_WINDOW_TYPE_NORMAL"), std::string::npos) << WindowType();
+
+  // A right click on the printer opens the menu at the mouse.
+  Click(QPoint(116, 116), 3);
+  ASSERT_TRUE(WaitUntil([&] { return Form->PopupMenu1->isVisible(); }));
+  EXPECT_EQ(Form->PopupMenu1->pos(), QPoint(116, 116));
+  Screenshot("icon_window_menu");
+  Form->PopupMenu1->close();
+
+  // A left press anywhere on the printer moves the whole window with the mouse.
+  ASSERT_TRUE(::Run(
+      "xdotool", {"mousemove", "116", "116", "mousedown", "1", "mousemove", "150", "140", "sleep",
+                  "0.2", "mousemove", "196", "176", "sleep", "0.2", "mouseup", "1"}));
+  EXPECT_TRUE(WaitUntil([&] { return Form->pos() == QPoint(180, 160); })) << Form->pos().x();
+  ExpectIconAt(QPoint(180, 160), "icon_window_moved");
+
+  // Double size grows from the same corner.
+  Form->ChangeSize->trigger();
+  EXPECT_EQ(Form->geometry(), QRect(180, 160, 64, 64));
+  ExpectIconAt(QPoint(180, 160), "icon_window_double");
+}
+
+// A drag from another window, as a file manager starts one, dropped on the printer.
+TEST_F(IconWindowX11Test, AFileDroppedOnTheIconPrints) {
+  Start("[Option]\nIgnoreConfirm=1\n[Position]\nleft=100\ntop=100\n", false);
+  const std::string file = (Scratch.Path() / "dropped.txt").string();
+  WriteFileBytes(file, "dropped text");
+  QWidget source(nullptr, Qt::FramelessWindowHint);
+  source.setGeometry(300, 300, 60, 60);
+  source.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&source));
+  QProcess user;
+  user.start("xdotool", {"mousemove", "330",       "330",   "mousedown", "1",       "sleep",
+                         "0.3",       "mousemove", "250",   "250",       "sleep",   "0.3",
+                         "mousemove", "116",       "116",   "sleep",     "0.3",     "mousemove",
+                         "117",       "117",       "sleep", "0.3",       "mouseup", "1"});
+  ASSERT_TRUE(WaitUntil([] { return QGuiApplication::mouseButtons() & Qt::LeftButton; }));
+  auto* data = new QMimeData;
+  data->setUrls({QUrl::fromLocalFile(QString::fromStdString(file))});
+  auto* drag = new QDrag(&source);  // Qt deletes it when the drag ends
+  drag->setMimeData(data);
+  EXPECT_EQ(drag->exec(Qt::CopyAction), Qt::CopyAction);
+  user.waitForFinished(5000);
+  EXPECT_TRUE(WaitUntil([&] { return !Fake->Recorder.Of(TCallKind::StartDoc).empty(); }));
+  const auto jobs = Fake->Recorder.Of(TCallKind::StartDoc);
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].Text, "dropped.txt");
+}
+
+TEST_F(IconWindowX11Test, WithHideTaskbarATrayIconAndAToolWindowThatStayOnTop) {
+  QProcess host;
+  host.start("trayer",
+             {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24"});
+  ASSERT_TRUE(host.waitForStarted(10000));
+  ASSERT_TRUE(WaitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000));
+  PumpEvents(300);
+  const QRect trayArea(0, 0, 640, 24);
+  const QImage before = Screenshot("tray_empty").copy(trayArea);
+  // The tray's pixels that differ from the empty tray.
+  const auto changed = [&](const QImage& screen) {
+    const QImage now = screen.copy(trayArea);
+    int count = 0;
+    for (int y = 0; y < now.height(); ++y)
+      for (int x = 0; x < now.width(); ++x) count += now.pixel(x, y) != before.pixel(x, y);
+    return count;
+  };
+
+  Start("[Option]\nHideTaskbar=1\n[Position]\nleft=200\ntop=150\n", true);
+  EXPECT_TRUE(Form->TrayIcon1->Visible());
+  EXPECT_NE(WindowType().find("_NET_WM_WINDOW_TYPE_UTILITY"), std::string::npos) << WindowType();
+  EXPECT_TRUE(WaitUntil([&] { return changed(Screenshot("tray_icon_program")) > 50; }, 10000));
+
+  Form->StayOnTop->trigger();
+  ASSERT_TRUE(WaitUntil([&] { return Form->windowHandle()->isExposed(); }));
+  EXPECT_TRUE(Form->windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_EQ(Form->geometry(), QRect(200, 150, 32, 32));
+  ExpectIconAt(QPoint(200, 150), "icon_window_on_top");
+  const std::string state =
+      Output("xprop", {"-id", QString::number(Form->winId()), "_NET_WM_STATE"});
+  EXPECT_NE(state.find("_NET_WM_STATE_ABOVE"), std::string::npos) << state;
+  EXPECT_TRUE(Form->TrayIcon1->Visible());
+  EXPECT_TRUE(WaitUntil([&] { return changed(Screenshot("tray_icon_on_top")) > 50; }, 10000));
+
+  Form.reset();
+  host.kill();
+  host.waitForFinished(5000);
 }
 
 }  // namespace
