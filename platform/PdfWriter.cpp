@@ -98,8 +98,10 @@ const char* const kEmbeddedTables[] = {"cvt ", "fpgm", "glyf", "head", "hhea",
 // A TrueType font file with the glyph ids of `raw` and the outlines of the glyphs in `used` (with
 // the components of composite ones, and .notdef); every other glyph is left empty.
 std::string SubsetTrueType(const QRawFont& raw, const std::vector<bool>& used) {
+  // Qt hands out copies of the tables: the large ones are taken once.
   std::map<std::string, std::string> tables;
   for (const char* tag : kEmbeddedTables) {
+    if (std::strcmp(tag, "glyf") == 0 || std::strcmp(tag, "loca") == 0) continue;
     const QByteArray table = raw.fontTable(tag);
     if (!table.isEmpty()) tables[tag] = table.toStdString();
   }
@@ -196,8 +198,10 @@ class TPdfCanvasDevice::TEmbeddedFont {
       : Raw(raw), Key(std::move(key)), Name("F" + std::to_string(number)), Object(object) {
     const QByteArray head = raw.fontTable("head"), hhea = raw.fontTable("hhea"),
                      hmtx = raw.fontTable("hmtx");
-    Embeddable = !raw.fontTable("glyf").isEmpty() && !raw.fontTable("loca").isEmpty() &&
-                 !hmtx.isEmpty() && Get16(raw.fontTable("maxp"), 4) > 0;
+    // TrueType outlines (a glyph index table; the outlines themselves are taken only when the
+    // subset is made, as the table is large).
+    Embeddable = !raw.fontTable("loca").isEmpty() && !hmtx.isEmpty() && head.size() >= 54 &&
+                 Get16(raw.fontTable("maxp"), 4) > 0;
     UnitsPerEm = std::max(16u, Get16(head, 18));
     const unsigned count = Get16(raw.fontTable("maxp"), 4);
     const unsigned metrics = std::max(1u, Get16(hhea, 34));
