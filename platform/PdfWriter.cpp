@@ -53,6 +53,24 @@ void AppendHex16(std::string& out, unsigned value) {
   for (int shift = 12; shift >= 0; shift -= 4) out += kDigits[(value >> shift) & 0xF];
 }
 
+// A character code of an embedded font as a hex string's digits: one byte or two.
+void AppendCode(std::string& out, std::uint32_t code) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  for (int shift = code < 0x80 ? 4 : 12; shift >= 0; shift -= 4)
+    out += kDigits[(code >> shift) & 0xF];
+}
+
+// The program of a CMap with the codes of an embedded font: one byte up to 7F, two from 8000 on.
+std::string CMapProgram(const std::string& name, const char* ordering, int type,
+                        const std::string& body) {
+  return "/CIDInit/ProcSet findresource begin 12 dict begin begincmap\n/CIDSystemInfo<</Registry"
+         "(Adobe)/Ordering(" +
+         std::string(ordering) + ")/Supplement 0>>def\n/CMapName/" + name + " def/CMapType " +
+         std::to_string(type) +
+         " def\n2 begincodespacerange <00><7F> <8000><FFFF> endcodespacerange\n" + body +
+         "endcmap CMapName currentdict/CMap defineresource pop end end\n";
+}
+
 // A text string in UTF-16BE with its byte-order mark, as a hex string.
 std::string TextString(const QString& text) {
   std::string out = "<FEFF";
@@ -210,16 +228,38 @@ class TPdfCanvasDevice::TEmbeddedFont {
       Widths[glyph] =
           std::lround(Get16(hmtx, 4 * std::min(glyph, metrics - 1)) * 100000.0 / UnitsPerEm);
     Used.resize(count);
+    Codes.resize(count, kNoCode);
+    Use(0, {});  // .notdef takes code 0
   }
 
   // The glyph's width in the /W array, in hundredths of a thousandth of the em.
   long Width(quint32 glyph) const { return glyph < Widths.size() ? Widths[glyph] : 0; }
 
-  void Use(quint32 glyph, const QString& text) {
-    if (glyph >= Used.size() || Used[glyph]) return;
+  // The glyph's character code in this document, given at its first use: the first 128 glyphs get
+  // one byte (most text needs no more, which halves what the pages hold), the others two bytes
+  // from 0x8000 on. A document uses at most a few thousand glyphs of a font; should the codes run
+  // out, .notdef stands in.
+  std::uint32_t Use(quint32 glyph, const QString& text) {
+    if (glyph >= Codes.size()) return Codes[0];
+    std::uint32_t& code = Codes[glyph];
+    if (code != kNoCode) return code;
+    if (NextShort < 0x80)
+      code = NextShort++;
+    else if (NextLong <= 0xFFFF)
+      code = NextLong++;
+    else
+      return Codes[0];
     Used[glyph] = true;
-    if (!text.isEmpty()) Texts[glyph] = text;
+    Entries.push_back({code, glyph, text});
+    return code;
   }
+
+  static constexpr std::uint32_t kNoCode = 0xFFFFFFFF;
+  struct TEntry {
+    std::uint32_t Code;
+    quint32 Glyph;
+    QString Text;
+  };
 
   QRawFont Raw;
   std::string Key;
@@ -228,8 +268,10 @@ class TPdfCanvasDevice::TEmbeddedFont {
   bool Embeddable = false;
   unsigned UnitsPerEm = 1000;
   std::vector<long> Widths;
-  std::vector<bool> Used;
-  std::map<quint32, QString> Texts;
+  std::vector<bool> Used;            // by glyph
+  std::vector<std::uint32_t> Codes;  // by glyph
+  std::vector<TEntry> Entries;       // in the order of first use
+  std::uint32_t NextShort = 0, NextLong = 0x8000;
 };
 
 // One character as drawn in one face: its bytes inside a TJ string, and the TJ adjustment that
@@ -406,7 +448,7 @@ void TPdfCanvasDevice::EndDocument() {
     resources += " 0 R";
     if (!font->Embeddable) continue;
     const int cidFont = d.Reserve(), descriptor = d.Reserve(), file = d.Reserve(),
-              toUnicode = d.Reserve();
+              toUnicode = d.Reserve(), encoding = d.Reserve();
     // A subset's name carries a tag that differs with the glyphs it holds.
     std::uint32_t hash = 2166136261u;
     for (std::size_t glyph = 0; glyph < font->Used.size(); ++glyph)
@@ -415,8 +457,9 @@ void TPdfCanvasDevice::EndDocument() {
     for (int i = 0; i < 6; ++i, hash /= 26) baseName += static_cast<char>('A' + hash % 26);
     baseName += '+' + NameOf(font->Raw.familyName()) + '-' + NameOf(font->Raw.styleName());
 
-    std::string type0 =
-        "<</Type/Font/Subtype/Type0/BaseFont/" + baseName + "/Encoding/Identity-H/DescendantFonts[";
+    std::string type0 = "<</Type/Font/Subtype/Type0/BaseFont/" + baseName + "/Encoding ";
+    AppendInt(type0, encoding);
+    type0 += " 0 R/DescendantFonts[";
     AppendInt(type0, cidFont);
     type0 += " 0 R]/ToUnicode ";
     AppendInt(type0, toUnicode);
@@ -475,25 +518,40 @@ void TPdfCanvasDevice::EndDocument() {
     AppendInt(length1, static_cast<long long>(program.size()));
     d.WriteStream(file, length1, program, Z_DEFAULT_COMPRESSION);
 
-    std::string cmap =
-        "/CIDInit/ProcSet findresource begin 12 dict begin begincmap\n"
-        "/CIDSystemInfo<</Registry(Adobe)/Ordering(UCS)/Supplement 0>>def\n"
-        "/CMapName/Adobe-Identity-UCS def/CMapType 2 def\n"
-        "1 begincodespacerange <0000><FFFF> endcodespacerange\n";
-    for (auto it = font->Texts.begin(); it != font->Texts.end();) {
+    // The codes: to glyph ids (CIDs, the same as glyph ids here) and to the text they stand for.
+    std::string cids, texts;
+    for (std::size_t at = 0; at < font->Entries.size(); at += 100) {
+      const std::size_t end = std::min(at + 100, font->Entries.size());
       std::string block;
-      int count = 0;
-      for (; it != font->Texts.end() && count < 100; ++it, ++count) {
+      int withText = 0;
+      AppendInt(cids, static_cast<long long>(end - at));
+      cids += " begincidchar\n";
+      for (std::size_t i = at; i < end; ++i) {
+        const auto& entry = font->Entries[i];
+        cids += '<';
+        AppendCode(cids, entry.Code);
+        cids += "> ";
+        AppendInt(cids, entry.Glyph);
+        cids += '\n';
+        if (entry.Text.isEmpty()) continue;
+        ++withText;
         block += '<';
-        AppendHex16(block, it->first);
+        AppendCode(block, entry.Code);
         block += "><";
-        for (const QChar c : it->second) AppendHex16(block, c.unicode());
+        for (const QChar c : entry.Text) AppendHex16(block, c.unicode());
         block += ">\n";
       }
-      AppendInt(cmap, count);
-      cmap += " beginbfchar\n" + block + "endbfchar\n";
+      cids += "endcidchar\n";
+      if (withText == 0) continue;
+      AppendInt(texts, withText);
+      texts += " beginbfchar\n" + block + "endbfchar\n";
     }
-    cmap += "endcmap CMapName currentdict/CMap defineresource pop end end\n";
+    const std::string cmapName = "Quillmoor-" + font->Name;
+    d.WriteStream(encoding,
+                  "/Type/CMap/CMapName/" + cmapName +
+                      "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>",
+                  CMapProgram(cmapName, "Identity", 1, cids), Z_DEFAULT_COMPRESSION);
+    const std::string cmap = CMapProgram("Adobe-Identity-UCS", "UCS", 2, texts);
     d.WriteStream(toUnicode, {}, cmap, Z_DEFAULT_COMPRESSION);
   }
   resources += ">>>>";
@@ -583,8 +641,9 @@ void TPdfCanvasDevice::Prepare(TFace& face, TFontCache& cache, unsigned code, TF
   glyph.Advance = measured.Advance;
   glyph.Own = measured.Own && face.Font->Embeddable;
   if (!glyph.Own) return;
-  face.Font->Use(measured.Index, CharacterText(code));
-  for (const unsigned byte : {measured.Index >> 8 & 0xFF, measured.Index & 0xFF}) {
+  const std::uint32_t pdfCode = face.Font->Use(measured.Index, CharacterText(code));
+  for (int shift = pdfCode < 0x80 ? 0 : 8; shift >= 0; shift -= 8) {
+    const unsigned byte = pdfCode >> shift & 0xFF;
     // Inside a literal string: the delimiters, the escape and line ends (which a reader would
     // normalise) are escaped.
     const char c = static_cast<char>(byte);
@@ -689,7 +748,7 @@ void TPdfCanvasDevice::DrawFallback(TFace& face, unsigned code, int x, int basel
     for (qsizetype i = 0; i < indexes.size(); ++i) {
       const double gx = x + positions[i].x(), gy = baseline + positions[i].y() - ascent;
       if (font.Embeddable) {
-        font.Use(indexes[i], first ? text : QString());
+        const std::uint32_t pdfCode = font.Use(indexes[i], first ? text : QString());
         out += '/' + font.Name + ' ';
         AppendReal(out, raw.pixelSize());
         out += " Tf BT 1 0 0 -1 ";
@@ -697,7 +756,7 @@ void TPdfCanvasDevice::DrawFallback(TFace& face, unsigned code, int x, int basel
         out += ' ';
         AppendReal(out, gy);
         out += " Tm<";
-        AppendHex16(out, indexes[i]);
+        AppendCode(out, pdfCode);
         out += ">Tj ET\n";
       } else {
         // No TrueType outlines to embed: the glyph's outline is painted as a shape.

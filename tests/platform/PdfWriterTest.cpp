@@ -279,7 +279,7 @@ TEST_F(PdfWriterTest, FileIsSoundAndTheFontsAreSmallSubsets) {
   for (std::string line; std::getline(lines, line);)
     if (line.find("CID TrueType") != std::string::npos) {
       ++listed;
-      EXPECT_THAT(line, HasSubstr("Identity-H       yes yes yes")) << line;
+      EXPECT_THAT(line, HasSubstr("yes yes yes")) << line;
     }
   EXPECT_EQ(listed, 3) << fonts;
 
