@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <unordered_map>
 
 #include "platform/Encoding.h"
 #include "platform/SysUtils.h"
@@ -48,16 +49,18 @@ void AppendReal(std::string& out, double value) {
   AppendHundredths(out, std::llround(value * 100));
 }
 
-void AppendHex16(std::string& out, unsigned value) {
+void AppendHex(std::string& out, unsigned value, int digits) {
   static const char kDigits[] = "0123456789ABCDEF";
-  for (int shift = 12; shift >= 0; shift -= 4) out += kDigits[(value >> shift) & 0xF];
+  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out += kDigits[(value >> shift) & 0xF];
+}
+
+void AppendHex16(std::string& out, unsigned value) {
+  AppendHex(out, value, 4);
 }
 
 // A character code of an embedded font as a hex string's digits: one byte or two.
 void AppendCode(std::string& out, std::uint32_t code) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  for (int shift = code < 0x80 ? 4 : 12; shift >= 0; shift -= 4)
-    out += kDigits[(code >> shift) & 0xF];
+  AppendHex(out, code, code < 0x80 ? 2 : 4);
 }
 
 // The program of a CMap with the codes of an embedded font: one byte up to 7F, two from 8000 on.
@@ -212,8 +215,8 @@ std::string NameOf(const QString& text) {
 // A font file embedded in the document: the glyphs used so far and their texts.
 class TPdfCanvasDevice::TEmbeddedFont {
  public:
-  TEmbeddedFont(const QRawFont& raw, std::string key, int number, int object)
-      : Raw(raw), Key(std::move(key)), Name("F" + std::to_string(number)), Object(object) {
+  TEmbeddedFont(const QRawFont& raw, std::string key, int number)
+      : Raw(raw), Key(std::move(key)), Name("F" + std::to_string(number)) {
     const QByteArray head = raw.fontTable("head"), hhea = raw.fontTable("hhea"),
                      hmtx = raw.fontTable("hmtx");
     // TrueType outlines (a glyph index table; the outlines themselves are taken only when the
@@ -229,7 +232,7 @@ class TPdfCanvasDevice::TEmbeddedFont {
           std::lround(Get16(hmtx, 4 * std::min(glyph, metrics - 1)) * 100000.0 / UnitsPerEm);
     Used.resize(count);
     Codes.resize(count, kNoCode);
-    Use(0, {});  // .notdef takes code 0
+    if (count > 0) Use(0, {});  // .notdef takes code 0
   }
 
   // The glyph's width in the /W array, in hundredths of a thousandth of the em.
@@ -264,7 +267,7 @@ class TPdfCanvasDevice::TEmbeddedFont {
   QRawFont Raw;
   std::string Key;
   std::string Name;  // resource name
-  int Object;        // the Type0 font
+  int Object = 0;    // the Type0 font, when embeddable
   bool Embeddable = false;
   unsigned UnitsPerEm = 1000;
   std::vector<long> Widths;
@@ -292,6 +295,8 @@ struct TPdfCanvasDevice::TFace {
   int Size = 0;
   bool Bold = false;
   std::vector<TFaceGlyph> Glyphs;
+  // What draws the characters the font lacks, from their cells' baseline origin.
+  std::unordered_map<unsigned, std::string> Fallbacks;
 };
 
 struct TPdfCanvasDevice::TDocument {
@@ -317,27 +322,23 @@ struct TPdfCanvasDevice::TDocument {
     Write(body);
     Write("\nendobj\n");
   }
+  // A stream object with `data` compressed at `level`.
   void WriteStream(int object, std::string_view dictionary, std::string_view data, int level) {
-    std::string_view body = data;
-    const bool compress = level != Z_NO_COMPRESSION;
-    if (compress) {
-      deflateReset(&Z);
-      deflateParams(&Z, level, Z_DEFAULT_STRATEGY);
-      Compressed.resize(deflateBound(&Z, data.size()));
-      Z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-      Z.avail_in = static_cast<uInt>(data.size());
-      Z.next_out = reinterpret_cast<Bytef*>(Compressed.data());
-      Z.avail_out = static_cast<uInt>(Compressed.size());
-      if (deflate(&Z, Z_FINISH) != Z_STREAM_END) throw EPrinter("PDF page compression failed");
-      body = std::string_view(Compressed.data(), Compressed.size() - Z.avail_out);
-    }
+    deflateReset(&Z);
+    deflateParams(&Z, level, Z_DEFAULT_STRATEGY);
+    Compressed.resize(deflateBound(&Z, data.size()));
+    Z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    Z.avail_in = static_cast<uInt>(data.size());
+    Z.next_out = reinterpret_cast<Bytef*>(Compressed.data());
+    Z.avail_out = static_cast<uInt>(Compressed.size());
+    if (deflate(&Z, Z_FINISH) != Z_STREAM_END) throw EPrinter("PDF stream compression failed");
+    const std::string_view body(Compressed.data(), Compressed.size() - Z.avail_out);
     BeginObject(object);
     std::string head = "<<";
     head += dictionary;
     head += "/Length ";
     AppendInt(head, static_cast<long long>(body.size()));
-    if (compress) head += "/Filter/FlateDecode";
-    head += ">>\nstream\n";
+    head += "/Filter/FlateDecode>>\nstream\n";
     Write(head);
     Write(body);
     Write("\nendstream\nendobj\n");
@@ -443,10 +444,10 @@ void TPdfCanvasDevice::EndDocument() {
 
   std::string resources = "<</ProcSet[/PDF/Text]/Font<<";
   for (const auto& font : d.Fonts) {
+    if (!font->Embeddable) continue;
     resources += '/' + font->Name + ' ';
     AppendInt(resources, font->Object);
     resources += " 0 R";
-    if (!font->Embeddable) continue;
     const int cidFont = d.Reserve(), descriptor = d.Reserve(), file = d.Reserve(),
               toUnicode = d.Reserve(), encoding = d.Reserve();
     // A subset's name carries a tag that differs with the glyphs it holds.
@@ -616,8 +617,9 @@ TPdfCanvasDevice::TEmbeddedFont& TPdfCanvasDevice::Embedded(const QRawFont& raw)
                           '\x1F' + raw.fontTable("head").toStdString();
   for (const auto& font : doc.Fonts)
     if (font->Key == key) return *font;
-  doc.Fonts.push_back(std::make_unique<TEmbeddedFont>(
-      raw, key, static_cast<int>(doc.Fonts.size() + 1), doc.Reserve()));
+  auto font = std::make_unique<TEmbeddedFont>(raw, key, static_cast<int>(doc.Fonts.size() + 1));
+  if (font->Embeddable) font->Object = doc.Reserve();
+  doc.Fonts.push_back(std::move(font));
   return *doc.Fonts.back();
 }
 
@@ -674,11 +676,13 @@ void TPdfCanvasDevice::SelectFace(const TFace& face) {
   TDocument& doc = *Doc;
   if (doc.CurrentFace == &face) return;
   const bool boldChanged = !doc.CurrentFace || doc.CurrentFace->Bold != face.Bold;
-  doc.Content += '/';
-  doc.Content += face.Font->Name;
-  doc.Content += ' ';
-  AppendInt(doc.Content, face.Size);
-  doc.Content += " Tf\n";
+  if (face.Font->Embeddable) {
+    doc.Content += '/';
+    doc.Content += face.Font->Name;
+    doc.Content += ' ';
+    AppendInt(doc.Content, face.Size);
+    doc.Content += " Tf\n";
+  }
   if (boldChanged) {
     // No bold face in the font: like Qt, embolden the outlines, here by stroking them with a line
     // of a 24th of the em.
@@ -700,6 +704,14 @@ void TPdfCanvasDevice::TextOut(const TFont& font, int x, int y, std::string_view
   SelectFace(face);
   const int baseline = y + cache.Ascent;
   std::string& out = doc.Content;
+  if (!face.Font->Embeddable) {
+    int pen = 0;
+    ForEachCharacter(sjis, [&](unsigned code) {
+      DrawFallback(face, code, x + pen, baseline);
+      pen += Glyph(cache, code).Advance;
+    });
+    return;
+  }
   auto begin = [&](int pen) {
     out += "BT 1 0 0 -1 ";
     AppendInt(out, x + pen);
@@ -722,7 +734,6 @@ void TPdfCanvasDevice::TextOut(const TFont& font, int x, int y, std::string_view
     } else {
       out += ")]TJ ET\n";
       DrawFallback(face, code, x + pen, baseline);
-      SelectFace(face);
       begin(pen + glyph.Advance);
     }
     pen += glyph.Advance;
@@ -731,22 +742,34 @@ void TPdfCanvasDevice::TextOut(const TFont& font, int x, int y, std::string_view
 }
 
 void TPdfCanvasDevice::DrawFallback(TFace& face, unsigned code, int x, int baseline) {
-  TDocument& doc = *Doc;
-  std::string& out = doc.Content;
+  auto [drawn, added] = face.Fallbacks.try_emplace(code);
+  if (added) drawn->second = FallbackContent(face, code);
+  std::string& out = Doc->Content;
+  out += "q 1 0 0 1 ";
+  AppendInt(out, x);
+  out += ' ';
+  AppendInt(out, baseline);
+  out += " cm\n";
+  out += drawn->second;
+  out += "Q\n";
+}
+
+std::string TPdfCanvasDevice::FallbackContent(TFace& face, unsigned code) {
+  std::string out;
   const QString text = CharacterText(code);
   QTextLayout layout(text, face.Cache->Font);
   layout.beginLayout();
   layout.createLine();
   layout.endLayout();
+  const double ascent = layout.lineAt(0).ascent();
   bool first = true;
   for (const QGlyphRun& run : layout.glyphRuns()) {
     const QRawFont raw = run.rawFont();
     TEmbeddedFont& font = Embedded(raw);
     const QList<quint32> indexes = run.glyphIndexes();
     const QList<QPointF> positions = run.positions();
-    const double ascent = layout.lineAt(0).ascent();
     for (qsizetype i = 0; i < indexes.size(); ++i) {
-      const double gx = x + positions[i].x(), gy = baseline + positions[i].y() - ascent;
+      const double gx = positions[i].x(), gy = positions[i].y() - ascent;
       if (font.Embeddable) {
         const std::uint32_t pdfCode = font.Use(indexes[i], first ? text : QString());
         out += '/' + font.Name + ' ';
@@ -777,7 +800,7 @@ void TPdfCanvasDevice::DrawFallback(TFace& face, unsigned code, int x, int basel
       first = false;
     }
   }
-  doc.CurrentFace = nullptr;
+  return out;
 }
 
 void TPdfCanvasDevice::Rectangle(const TPen& pen, int x1, int y1, int x2, int y2) {

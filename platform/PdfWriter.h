@@ -50,8 +50,10 @@ class TPdfCanvasDevice : public TQtTextMetrics {
   TEmbeddedFont& Embedded(const QRawFont& raw);
   void Prepare(TFace& face, TFontCache& cache, unsigned code, TFaceGlyph& glyph);
   void SelectFace(const TFace& face);
-  // Draws a character the print font lacks with the font Qt falls back to, at the pen position.
+  // Draws a character the print font lacks (or any character of a font without TrueType
+  // outlines) as Qt's font fallback does, in the cell whose baseline starts at (x, baseline).
   void DrawFallback(TFace& face, unsigned code, int x, int baseline);
+  std::string FallbackContent(TFace& face, unsigned code);
   void WritePage();
 
   std::unique_ptr<TDocument> Doc;

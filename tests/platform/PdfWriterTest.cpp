@@ -201,6 +201,20 @@ class PdfRenderingTest : public PdfWriterTest {
     return count;
   }
 
+  // The rendering differs from the Qt surface's only by anti-aliasing at the edges of strokes; a
+  // shift or a wrong size does not stay below this.
+  void ExpectAlike() {
+    ASSERT_EQ(Rendered.size(), Expected.size());
+    int ink = 0, differing = 0;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        ink += Ink(Expected, x, y);
+        differing += Ink(Expected, x, y) != Ink(Rendered, x, y);
+      }
+    ASSERT_GT(ink, 1000) << "the Qt surface drew";
+    EXPECT_LT(differing, ink / 8) << differing << " of " << ink;
+  }
+
   QImage Expected, Rendered;
 };
 
@@ -214,17 +228,7 @@ TEST_F(PdfRenderingTest, PageLooksLikeTheQtSurface) {
     canvas.TextOut(PrintFont("ＭＳ Ｐ明朝"), 40, 160, "AVATo WAVE Type");
     canvas.Rectangle(pen, 400, 230, 560, 280);
   });
-  ASSERT_EQ(Rendered.size(), Expected.size());
-
-  int ink = 0, differing = 0;
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x) {
-      ink += Ink(Expected, x, y);
-      differing += Ink(Expected, x, y) != Ink(Rendered, x, y);
-    }
-  ASSERT_GT(ink, 1000) << "the Qt surface drew";
-  // Anti-aliasing differs at the edges of strokes; a shift or a wrong size does not stay below.
-  EXPECT_LT(differing, ink / 8) << differing << " of " << ink;
+  ExpectAlike();
 
   // Rectangles: outlined with the pen, white inside, also over earlier ink.
   for (const auto& [x, y, black] : {std::tuple{20, 150, true},
@@ -239,6 +243,23 @@ TEST_F(PdfRenderingTest, PageLooksLikeTheQtSurface) {
   const int regular = InkIn(Rendered, 20, 80), bold = InkIn(Rendered, 90, 150);
   EXPECT_GT(bold, regular * 11 / 10) << "regular " << regular << ", bold " << bold;
   EXPECT_NEAR(bold, InkIn(Expected, 90, 150), InkIn(Expected, 90, 150) / 8);
+}
+
+// A print font without TrueType outlines (here one with PostScript outlines) cannot be embedded as
+// a CID font: its glyphs are painted from the outlines Qt gives, in the same places.
+TEST_F(PdfRenderingTest, FontWithoutTrueTypeOutlinesIsPaintedAsShapes) {
+  const std::string file = RunCommand("fc-match -f '%{file}' 'Nimbus Sans'");
+  if (file.ends_with(".ttf") || file.ends_with(".ttc") || file.empty())
+    GTEST_SKIP() << "no font with PostScript outlines: " << file;
+  DrawBoth([](TCanvasDevice& canvas) {
+    canvas.TextOut(PrintFont("Nimbus Sans"), 40, 40, "Shapes 123");
+    canvas.TextOut(PrintFont("Nimbus Sans"), 40, 140, Utf8ToSjis("日本"));
+  });
+  ExpectAlike();
+  int status = -1;
+  EXPECT_THAT(RunCommand("qpdf --check " + ShellQuote(Pdf()) + " 2>&1", &status),
+              HasSubstr("No syntax or stream encoding errors"));
+  EXPECT_EQ(status, 0);
 }
 
 // A document of several pages and fonts, with a character none of the print fonts has (drawn by
