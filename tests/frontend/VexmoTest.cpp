@@ -246,10 +246,12 @@ class VexmoCupsTest : public VexmoTest {
   void Admin(const std::string& command, const std::vector<std::string>& args) {
     EXPECT_EQ(RunProgram("/usr/sbin/" + command, args, Scratch.Path(), Environment).Status, 0);
   }
-  // The page log's line of the job named `title`, once the queue has printed it.
+  // The page log's line of the job named `title`, once the queue has printed it. The log appears
+  // with the queue's first printed page, which may come after vexmo has ended.
   std::string PageLogLine(const std::string& title) {
     for (int i = 0; i < 300; ++i) {
-      const std::string log = ReadFileBytes(Server + "/log/page_log");
+      const std::string path = Server + "/log/page_log";
+      const std::string log = fs::exists(path) ? ReadFileBytes(path) : "";
       const std::size_t at = log.find(" " + title + " ");
       if (at != std::string::npos) {
         const std::size_t start = log.rfind('\n', at);
