@@ -3,11 +3,13 @@
 #include <cups/cups.h>
 #include <unistd.h>
 
+#include <QPrinter>
 #include <QPrinterInfo>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/PdfWriter.h"
 #include "platform/SysUtils.h"
 
 namespace {
@@ -126,10 +128,10 @@ int QueueResolution(TCupsDest& dest) {
 
 class TCupsHandle : public TPrinterHandle {};
 
-class TCupsPrintDevice : public TQtPrintDevice {
+class TCupsPrintDevice : public TPdfPrintDevice {
  public:
   TCupsPrintDevice(std::string device, const QPageLayout& layout, int dpi)
-      : TQtPrintDevice(layout, dpi),
+      : TPdfPrintDevice(layout, dpi),
         Device(std::move(device)),
         Media(layout.pageSize().key().toStdString()),
         Landscape(layout.orientation() == QPageLayout::Landscape) {}

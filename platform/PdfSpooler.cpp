@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/PdfWriter.h"
 #include "platform/SysUtils.h"
 
 namespace {
@@ -61,11 +62,11 @@ std::string BaseName(const std::string& title) {
 
 class TPdfHandle : public TPrinterHandle {};
 
-class TPdfPrintDevice : public TQtPrintDevice {
+class TPdfFolderDevice : public TPdfPrintDevice {
  public:
-  TPdfPrintDevice(const QPageLayout& layout, std::string folder, std::shared_ptr<std::string> last)
-      : TQtPrintDevice(layout, kPdfResolution), Folder(std::move(folder)), Last(std::move(last)) {}
-  ~TPdfPrintDevice() override { AbortDoc(); }
+  TPdfFolderDevice(const QPageLayout& layout, std::string folder, std::shared_ptr<std::string> last)
+      : TPdfPrintDevice(layout, kPdfResolution), Folder(std::move(folder)), Last(std::move(last)) {}
+  ~TPdfFolderDevice() override { AbortDoc(); }
 
  protected:
   std::string OpenOutput(const std::string& title) override {
@@ -148,5 +149,5 @@ std::unique_ptr<TPrintDevice> TPdfSpooler::CreateDC(const std::string& device,
   // No margins: the printable area is the whole sheet.
   const QPageLayout layout(SelectedPaper(PdfCaps(), devMode)->Size, SelectedOrientation(devMode),
                            QMarginsF());
-  return std::make_unique<TPdfPrintDevice>(layout, FolderPath, Last);
+  return std::make_unique<TPdfFolderDevice>(layout, FolderPath, Last);
 }

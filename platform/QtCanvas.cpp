@@ -15,23 +15,9 @@ namespace {
 
 constexpr unsigned kCodeCount = 0x10000;
 
-// Walks a Shift_JIS text character by character: calls `f(code)` where code is the byte, or the
-// lead byte << 8 | trail byte. A lead byte at the very end stands alone.
-template <typename F>
-void ForEachCharacter(std::string_view sjis, F f) {
-  for (std::size_t i = 0; i < sjis.size();) {
-    const auto b = static_cast<unsigned char>(sjis[i]);
-    if (IsLeadByte(b) && i + 1 < sjis.size()) {
-      f(b << 8 | static_cast<unsigned char>(sjis[i + 1]));
-      i += 2;
-    } else {
-      f(b);
-      i += 1;
-    }
-  }
-}
+}  // namespace
 
-QString CharacterText(unsigned code) {
+QString TQtTextMetrics::CharacterText(unsigned code) {
   char bytes[2];
   std::size_t length = 0;
   if (code > 0xFF) bytes[length++] = static_cast<char>(code >> 8);
@@ -39,12 +25,10 @@ QString CharacterText(unsigned code) {
   return QString::fromStdString(SjisToUtf8(std::string_view(bytes, length)));
 }
 
-}  // namespace
+TQtTextMetrics::TQtTextMetrics() = default;
+TQtTextMetrics::~TQtTextMetrics() = default;
 
-TQtCanvasDevice::TQtCanvasDevice() = default;
-TQtCanvasDevice::~TQtCanvasDevice() = default;
-
-QFont TQtCanvasDevice::ToQFont(const TFont& font) {
+QFont TQtTextMetrics::ToQFont(const TFont& font) {
   QFont result(QString::fromStdString(font.Name));
   result.setPixelSize(std::max(1, std::abs(font.Height())));
   result.setBold((font.Style & fsBold) != 0);
@@ -55,7 +39,7 @@ QFont TQtCanvasDevice::ToQFont(const TFont& font) {
   return result;
 }
 
-TQtCanvasDevice::TFontCache& TQtCanvasDevice::Cache(const TFont& font) {
+TQtTextMetrics::TFontCache& TQtTextMetrics::Cache(const TFont& font) {
   if (LastFont && LastFont->Key == font) return *LastFont;
   for (auto& cache : Fonts) {
     if (cache->Key == font) return *(LastFont = cache.get());
@@ -70,7 +54,7 @@ TQtCanvasDevice::TFontCache& TQtCanvasDevice::Cache(const TFont& font) {
   return *(LastFont = Fonts.back().get());
 }
 
-const TQtCanvasDevice::TGlyph& TQtCanvasDevice::Glyph(TFontCache& cache, unsigned code) {
+const TQtTextMetrics::TGlyph& TQtTextMetrics::Glyph(TFontCache& cache, unsigned code) {
   TGlyph& glyph = cache.Glyphs[code];
   if (glyph.Advance >= 0) return glyph;
   const QString text = CharacterText(code);
@@ -88,7 +72,7 @@ const TQtCanvasDevice::TGlyph& TQtCanvasDevice::Glyph(TFontCache& cache, unsigne
   return glyph;
 }
 
-int TQtCanvasDevice::TextWidth(const TFont& font, std::string_view sjis) {
+int TQtTextMetrics::TextWidth(const TFont& font, std::string_view sjis) {
   TFontCache& cache = Cache(font);
   int width = 0;
   ForEachCharacter(sjis, [&](unsigned code) { width += Glyph(cache, code).Advance; });

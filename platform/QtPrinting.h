@@ -1,18 +1,16 @@
-// What the Qt-based spoolers share: paper lists with DMPAPER numbers, the device-mode block they
-// exchange (the published head with the page-size key in the private part), and a print device
-// that renders each job with Qt into a PDF file that the backend then hands on.
+// What the Qt-based spoolers share: paper lists with DMPAPER numbers and the device-mode block they
+// exchange (the published head with the page-size key in the private part). Their jobs are written
+// by TPdfPrintDevice (platform/PdfWriter.h).
 #pragma once
 
+#include <QList>
 #include <QPageLayout>
 #include <QPageSize>
-#include <QPainter>
-#include <QPrinter>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "platform/DevMode.h"
-#include "platform/QtCanvas.h"
 #include "platform/Spooler.h"
 
 struct TPaper {
@@ -46,36 +44,3 @@ int PaperCapabilities(const TPrinterCaps& caps, int capability, void* output);
 // The paper a block selects (the default for a block that names none); null without papers.
 const TPaper* SelectedPaper(const TPrinterCaps& caps, const THGlobal& devMode);
 QPageLayout::Orientation SelectedOrientation(const THGlobal& devMode);
-
-// A device context that renders a job with Qt into a PDF file. Measures at any time; draws between
-// StartDoc and EndDoc. The backend says where the file is written and what happens to it.
-class TQtPrintDevice : public TPrintDevice {
- public:
-  // `layout`'s margins bound the printable area; coordinates are device pixels at `dpi`.
-  TQtPrintDevice(const QPageLayout& layout, int dpi);
-  // Backends end with AbortDoc in their own destructors, where Discard still reaches them.
-  ~TQtPrintDevice() override;
-
-  int GetDeviceCaps(int index) override;
-  TCanvasDevice& Surface() override { return Canvas; }
-  void StartDoc(const std::string& title) override;
-  void StartPage() override;
-  void EndPage() override {}
-  void EndDoc() override;
-  void AbortDoc() override;
-
- protected:
-  // The file the job `title` (UTF-8) is written to; raises EPrinter when there can be none.
-  virtual std::string OpenOutput(const std::string& title) = 0;
-  // Hands the finished file on; raises EPrinter when that fails.
-  virtual void Deliver(const std::string& path, const std::string& title) = 0;
-  // Drops the file of a job that was not finished; never raises.
-  virtual void Discard(const std::string& path) = 0;
-
- private:
-  QPrinter Printer{QPrinter::HighResolution};
-  QPainter Painter;
-  TQtCanvasDevice Canvas;
-  std::string Path, Title;
-  int Pages = 0;
-};

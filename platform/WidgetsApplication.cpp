@@ -1,5 +1,6 @@
 #include "platform/WidgetsApplication.h"
 
+#include <QElapsedTimer>
 #include <cstdlib>
 #include <exception>
 
@@ -7,6 +8,8 @@
 #include "platform/WidgetsDialogs.h"
 
 namespace {
+
+constexpr qint64 kPumpInterval = 10;  // ms
 
 bool IsSet(const char* name) {
   const char* value = std::getenv(name);
@@ -38,7 +41,13 @@ TWidgetsApplication::TWidgetsApplication(int& argc, char** argv)
     SetMessageDlgHandler(WindowedMessageDlg);
     SetErrorBoxHandler(WindowedErrorBox);
   }
-  Application().OnProcessMessages = [] { QCoreApplication::processEvents(); };
+  // The engine pumps before every line; a pump costs more than a line, and the window needs it
+  // far less often, so pumps within kPumpInterval of the last one are skipped.
+  Application().OnProcessMessages = [last = QElapsedTimer()]() mutable {
+    if (last.isValid() && last.elapsed() < kPumpInterval) return;
+    QCoreApplication::processEvents();
+    last.start();
+  };
   // Posted, so that a request made before the loop runs ends the loop as soon as it starts.
   Application().OnTerminate = [this] {
     QMetaObject::invokeMethod(

@@ -258,7 +258,8 @@ class VexmoCupsTest : public VexmoTest {
   void Admin(const std::string& command, const std::vector<std::string>& args) {
     EXPECT_EQ(RunProgram("/usr/sbin/" + command, args, Scratch.Path(), Environment).Status, 0);
   }
-  // The page log's line of the job named `title`, once the queue has printed it.
+  // The page log's line of the job named `title`, once the queue has printed it. The log appears
+  // with the queue's first printed page, which may come after vexmo has ended.
   std::string PageLogLine(const std::string& title) {
     for (int i = 0; i < 300; ++i, usleep(100000)) {
       // The scheduler makes the log with the first job it prints.

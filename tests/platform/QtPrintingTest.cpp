@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QSizeF>
+
 #include "platform/QtPrinting.h"
 
 using testing::ElementsAre;

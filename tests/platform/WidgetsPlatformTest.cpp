@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -89,6 +90,39 @@ TEST(WidgetsApplicationTest, ProcessMessagesRunsPendingEvents) {
       qApp, [&] { ran = true; }, Qt::QueuedConnection);
   Application().ProcessMessages();
   EXPECT_TRUE(ran);
+}
+
+// The engine pumps before every line: pumps closer than 10 ms to the last one that ran are
+// skipped, and the first after such a pause runs what is pending.
+TEST(WidgetsApplicationTest, ProcessMessagesRunsAtMostEveryTenMilliseconds) {
+  // One event is kept pending; it runs once per pump that runs.
+  int ran = 0;
+  bool pending = false;
+  auto post = [&] {
+    pending = true;
+    QMetaObject::invokeMethod(
+        qApp,
+        [&] {
+          pending = false;
+          ++ran;
+        },
+        Qt::QueuedConnection);
+  };
+  QElapsedTimer clock;
+  clock.start();
+  for (int i = 0; i < 2000; ++i) {
+    if (!pending) post();
+    Application().ProcessMessages();
+  }
+  const qint64 elapsed = clock.elapsed();
+  EXPECT_GE(ran, 1) << "the first pump runs";
+  EXPECT_LE(ran, elapsed / 10 + 1) << "pumps in " << elapsed << " ms";
+
+  QTest::qWait(15);
+  const int before = ran;
+  if (!pending) post();
+  Application().ProcessMessages();
+  EXPECT_EQ(ran, before + 1) << "a pump after a pause runs the pending events";
 }
 
 TEST(WidgetsApplicationTest, TerminateEndsTheLoopWhileItRunsAndWhenItStarts) {

@@ -1,0 +1,377 @@
+// The PDF writer read back with poppler's and qpdf's tools: text and its positions, the rendering
+// against what the Qt surface draws for the same calls, the file's structure and size.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <regex>
+
+#include "platform/Encoding.h"
+#include "platform/PdfWriter.h"
+#include "platform/SysUtils.h"
+#include "tests/support/QtTestEnvironment.h"
+
+namespace fs = std::filesystem;
+using testing::HasSubstr;
+
+namespace {
+
+constexpr int kDpi = 600;
+
+// Writes the job to a file of the test's folder and records what became of it.
+class TFileDevice : public TPdfPrintDevice {
+ public:
+  TFileDevice(const QPageLayout& layout, std::string path)
+      : TPdfPrintDevice(layout, kDpi), Path(std::move(path)) {}
+  ~TFileDevice() override { AbortDoc(); }
+
+  std::string Delivered;
+  bool Discarded = false;
+
+ protected:
+  std::string OpenOutput(const std::string&) override { return Path; }
+  void Deliver(const std::string& path, const std::string&) override { Delivered = path; }
+  // The file may be a device (/dev/full): never removed here.
+  void Discard(const std::string&) override { Discarded = true; }
+
+ private:
+  std::string Path;
+};
+
+TFont PrintFont(const char* name = "ＭＳ 明朝", TFontStyles style = 0) {
+  TFont font;
+  font.Name = name;
+  font.Size = 7;
+  font.PixelsPerInch = kDpi;
+  font.Style = style;
+  return font;
+}
+
+QPageLayout A4Landscape() {
+  return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF());
+}
+
+std::size_t ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::size_t size = 0, resident = 0;
+  statm >> size >> resident;
+  return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+class PdfWriterTest : public TTempFolderTest {
+ protected:
+  std::string Pdf() const { return Dir + "/out.pdf"; }
+};
+
+struct TWord {
+  std::string Text;
+  double XMin, YMin, XMax, YMax;  // device pixels
+};
+
+std::vector<TWord> Words(const std::string& pdf) {
+  const std::string html = RunCommand("pdftotext -bbox " + ShellQuote(pdf) + " -");
+  const std::regex word(
+      R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
+  std::vector<TWord> words;
+  const double scale = kDpi / 72.0;
+  for (std::sregex_iterator it(html.begin(), html.end(), word), end; it != end; ++it)
+    words.push_back({(*it)[5], std::stod((*it)[1]) * scale, std::stod((*it)[2]) * scale,
+                     std::stod((*it)[3]) * scale, std::stod((*it)[4]) * scale});
+  return words;
+}
+
+// pdftotext writes the characters of XML markup as entities.
+std::string Escaped(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&apos;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+struct TTextCase {
+  const char* Face;
+  TFontStyles Style;
+  std::string Text;  // UTF-8, one word
+  int X, Y;
+};
+
+// Every word comes back as text, starting where it was drawn and as wide as it was measured, in a
+// cell from y to the font's line height: fixed and proportional faces (whose whole-pixel advances
+// differ from the font's own), bold, kana, kanji and every printable ASCII character (glyph ids
+// that need escaping in a PDF string among them).
+TEST_F(PdfWriterTest, TextComesBackWhereItWasDrawn) {
+  std::string ascii;
+  for (char c = '!'; c <= '~'; ++c) ascii += c;
+  ascii.erase(ascii.find('\\'), 1);  // Shift_JIS 0x5C reads back as the yen sign
+  const TTextCase cases[] = {
+      {"ＭＳ 明朝", 0, "日本語のテキスト、かなカナ。", 300, 300},
+      {"ＭＳ 明朝", 0, ascii, 300, 500},
+      {"ＭＳ 明朝", 0, "ｶﾀｶﾅ半角", 300, 700},
+      {"ＭＳ Ｐ明朝", 0, "AVAToWAVE,Type1.7;proportional-fonts-drift-without-adjustments", 300,
+       900},
+      {"ＭＳ Ｐゴシック", 0, "日本語とEnglishの混在テキスト", 300, 1100},
+      {"ＭＳ ゴシック", fsBold, "太字の見出しPage12", 3500, 300},
+  };
+  TFileDevice device(A4Landscape(), Pdf());
+  device.StartDoc("words");
+  device.StartPage();
+  std::vector<int> widths;
+  for (const TTextCase& c : cases) {
+    const TFont font = PrintFont(c.Face, c.Style);
+    widths.push_back(device.Surface().TextWidth(font, Utf8ToSjis(c.Text)));
+    device.Surface().TextOut(font, c.X, c.Y, Utf8ToSjis(c.Text));
+  }
+  device.EndDoc();
+  ASSERT_EQ(device.Delivered, Pdf());
+
+  const std::vector<TWord> words = Words(Pdf());
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const TTextCase& c = cases[i];
+    const auto word = std::find_if(words.begin(), words.end(),
+                                   [&](const TWord& w) { return w.Text == Escaped(c.Text); });
+    ASSERT_NE(word, words.end()) << c.Text << "\n" << RunCommand("pdftotext " + Pdf() + " -");
+    EXPECT_NEAR(word->XMin, c.X, 1) << c.Text;
+    EXPECT_NEAR(word->XMax, c.X + widths[i], 1) << c.Text;
+    EXPECT_NEAR(word->YMin, c.Y, 1) << c.Text;
+    EXPECT_NEAR(word->YMax, c.Y + 58, 1) << c.Text;
+  }
+}
+
+// Draws the same things on the Qt surface and into a PDF of the same size, renders the PDF at the
+// device resolution and compares the two pictures.
+class PdfRenderingTest : public PdfWriterTest {
+ protected:
+  static constexpr int kWidth = 600, kHeight = 300;  // 1 x 0.5 inch
+
+  template <typename F>
+  void DrawBoth(F draw) {
+    Expected = QImage(kWidth, kHeight, QImage::Format_RGB32);
+    Expected.fill(Qt::white);
+    {
+      QPainter painter(&Expected);
+      TQtCanvasDevice qt;
+      qt.SetPainter(&painter);
+      draw(qt);
+    }
+    Expected = Expected.convertToFormat(QImage::Format_Grayscale8);
+
+    TFileDevice device(
+        QPageLayout(QPageSize(QSizeF(1, 0.5), QPageSize::Inch), QPageLayout::Portrait, QMarginsF()),
+        Pdf());
+    device.StartDoc("rendering");
+    device.StartPage();
+    draw(device.Surface());
+    device.EndDoc();
+    RunCommand("pdftoppm -r 600 -gray -singlefile " + ShellQuote(Pdf()) + " " +
+               ShellQuote(Dir + "/page"));
+    Rendered = QImage(QString::fromStdString(Dir + "/page.pgm"))
+                   .convertToFormat(QImage::Format_Grayscale8);
+  }
+
+  static bool Ink(const QImage& image, int x, int y) { return qGray(image.pixel(x, y)) < 128; }
+
+  // Dark pixels in the rows [top, bottom) of `image`.
+  static int InkIn(const QImage& image, int top, int bottom) {
+    int count = 0;
+    for (int y = top; y < bottom; ++y)
+      for (int x = 0; x < image.width(); ++x) count += Ink(image, x, y);
+    return count;
+  }
+
+  // The rendering differs from the Qt surface's only by anti-aliasing at the edges of strokes; a
+  // shift or a wrong size does not stay below this.
+  void ExpectAlike() {
+    ASSERT_EQ(Rendered.size(), Expected.size());
+    int ink = 0, differing = 0;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        ink += Ink(Expected, x, y);
+        differing += Ink(Expected, x, y) != Ink(Rendered, x, y);
+      }
+    ASSERT_GT(ink, 1000) << "the Qt surface drew";
+    EXPECT_LT(differing, ink / 8) << differing << " of " << ink;
+  }
+
+  QImage Expected, Rendered;
+};
+
+TEST_F(PdfRenderingTest, PageLooksLikeTheQtSurface) {
+  DrawBoth([](TCanvasDevice& canvas) {
+    TPen pen;
+    pen.Width = 4;
+    canvas.Rectangle(pen, 20, 10, 580, 290);
+    canvas.TextOut(PrintFont(), 40, 20, Utf8ToSjis("日本語 text 123"));
+    canvas.TextOut(PrintFont("ＭＳ 明朝", fsBold), 40, 90, Utf8ToSjis("見出し Bold"));
+    canvas.TextOut(PrintFont("ＭＳ Ｐ明朝"), 40, 160, "AVATo WAVE Type");
+    canvas.Rectangle(pen, 400, 230, 560, 280);
+  });
+  ExpectAlike();
+
+  // Rectangles: outlined with the pen, white inside, also over earlier ink.
+  for (const auto& [x, y, black] : {std::tuple{20, 150, true},
+                                    {300, 10, true},
+                                    {580, 150, true},
+                                    {300, 290, true},
+                                    {480, 255, false},
+                                    {400, 255, true}})
+    EXPECT_EQ(Ink(Rendered, x, y), black) << x << "," << y;
+
+  // Bold: emboldened outlines, as Qt does for a font without a bold face.
+  const int regular = InkIn(Rendered, 20, 80), bold = InkIn(Rendered, 90, 150);
+  EXPECT_GT(bold, regular * 11 / 10) << "regular " << regular << ", bold " << bold;
+  EXPECT_NEAR(bold, InkIn(Expected, 90, 150), InkIn(Expected, 90, 150) / 8);
+}
+
+// A print font without TrueType outlines (here one with PostScript outlines) cannot be embedded as
+// a CID font: its glyphs are painted from the outlines Qt gives, in the same places.
+TEST_F(PdfRenderingTest, FontWithoutTrueTypeOutlinesIsPaintedAsShapes) {
+  const std::string file = RunCommand("fc-match -f '%{file}' 'Nimbus Sans'");
+  if (file.ends_with(".ttf") || file.ends_with(".ttc") || file.empty())
+    GTEST_SKIP() << "no font with PostScript outlines: " << file;
+  DrawBoth([](TCanvasDevice& canvas) {
+    canvas.TextOut(PrintFont("Nimbus Sans"), 40, 40, "Shapes 123");
+    canvas.TextOut(PrintFont("Nimbus Sans"), 40, 140, Utf8ToSjis("日本"));
+  });
+  ExpectAlike();
+  int status = -1;
+  EXPECT_THAT(RunCommand("qpdf --check " + ShellQuote(Pdf()) + " 2>&1", &status),
+              HasSubstr("No syntax or stream encoding errors"));
+  EXPECT_EQ(status, 0);
+}
+
+// A document of several pages and fonts, with a character none of the print fonts has (drawn by
+// Qt's fallback font), is a sound PDF with subset fonts that carry their text.
+TEST_F(PdfWriterTest, FileIsSoundAndTheFontsAreSmallSubsets) {
+  TFileDevice device(A4Landscape(), Pdf());
+  device.StartDoc(Utf8ToSjis("検査の文書 (1)"));
+  for (int page = 0; page < 3; ++page) {
+    device.StartPage();
+    TPen pen;
+    device.Surface().Rectangle(pen, 100, 100, 6900, 4800);
+    device.Surface().TextOut(PrintFont(), 200, 200, Utf8ToSjis("明朝 page ") + char('1' + page));
+    device.Surface().TextOut(PrintFont("ＭＳ ゴシック", fsBold), 200, 300,
+                             Utf8ToSjis("ゴシック太字"));
+    device.Surface().TextOut(PrintFont(), 200, 400, "lost \xFD byte");
+  }
+  device.EndDoc();
+
+  int status = -1;
+  const std::string check = RunCommand("qpdf --check " + ShellQuote(Pdf()) + " 2>&1", &status);
+  EXPECT_EQ(status, 0) << check;
+  EXPECT_THAT(check, HasSubstr("No syntax or stream encoding errors"));
+  const std::string info = RunCommand("pdfinfo " + ShellQuote(Pdf()) + " 2>&1");
+  EXPECT_THAT(info, HasSubstr("Title:           検査の文書 (1)"));
+  EXPECT_THAT(info, HasSubstr("Pages:           3"));
+  EXPECT_THAT(info, testing::ContainsRegex("PDF version: +1\\.4"));
+  EXPECT_THAT(info, testing::Not(HasSubstr("Error")));
+
+  const std::string text = RunCommand("pdftotext " + ShellQuote(Pdf()) + " -");
+  EXPECT_THAT(text, HasSubstr("明朝 page 3"));
+  EXPECT_THAT(text, HasSubstr("ゴシック太字"));
+  EXPECT_THAT(text, HasSubstr("lost"));
+
+  // Three fonts (IPAMincho, IPAGothic, the fallback), each embedded as a subset with a text map.
+  const std::string fonts = RunCommand("pdffonts " + ShellQuote(Pdf()));
+  int listed = 0;
+  std::istringstream lines(fonts);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find("CID TrueType") != std::string::npos) {
+      ++listed;
+      EXPECT_THAT(line, HasSubstr("yes yes yes")) << line;
+    }
+  EXPECT_EQ(listed, 3) << fonts;
+
+  const std::string fontFile = RunCommand("fc-match -f '%{file}' IPAMincho");
+  ASSERT_TRUE(fs::exists(fontFile)) << fontFile;
+  EXPECT_LT(fs::file_size(Pdf()) * 20, fs::file_size(fontFile))
+      << "the PDF is " << fs::file_size(Pdf()) << " bytes";
+}
+
+// Each page goes to the file when the next begins: the file grows with the pages while the
+// process does not.
+TEST_F(PdfWriterTest, PagesGoToTheFileAndMemoryStaysFlat) {
+  std::mt19937 random(7);
+  // Kanji of JIS level 1, in random order so that the pages hardly compress.
+  std::uniform_int_distribution<int> lead(0x88, 0x97), trail(0x9F, 0xFC);
+  auto line = [&] {
+    std::string text;
+    for (int i = 0; i < 100; ++i) {
+      text += static_cast<char>(lead(random));
+      text += static_cast<char>(trail(random));
+    }
+    return text;
+  };
+  TFileDevice device(A4Landscape(), Pdf());
+  device.StartDoc("many pages");
+  const TFont font = PrintFont();
+  std::size_t residentBefore = 0, sizeBefore = 0;
+  for (int page = 1; page <= 600; ++page) {
+    device.StartPage();
+    if (page == 50) {
+      residentBefore = ResidentBytes();
+      sizeBefore = fs::file_size(Pdf());
+    }
+    for (int row = 0; row < 60; ++row) device.Surface().TextOut(font, 100, 100 + row * 70, line());
+  }
+  const std::size_t grown = fs::file_size(Pdf()) - sizeBefore;
+  const std::size_t resident = ResidentBytes();
+  device.EndDoc();
+  EXPECT_GT(grown, 4u << 20) << "the pages are in the file before the document ends";
+  EXPECT_LT(resident, residentBefore + grown / 4)
+      << "grew by " << (resident - residentBefore) << " bytes while the file grew by " << grown;
+  EXPECT_THAT(RunCommand("pdfinfo " + ShellQuote(Pdf())), HasSubstr("Pages:           600"));
+}
+
+// A file that cannot be written to the end is an error, never a delivered job.
+TEST_F(PdfWriterTest, WriteErrorFailsTheJob) {
+  TFileDevice device(A4Landscape(), "/dev/full");
+  device.StartDoc("full disk");
+  device.StartPage();
+  device.Surface().TextOut(PrintFont(), 100, 100, "text");
+  try {
+    device.EndDoc();
+    FAIL() << "EndDoc succeeded";
+  } catch (const EPrinter& e) {
+    EXPECT_THAT(e.Message, HasSubstr("full disk"));
+  }
+  EXPECT_TRUE(device.Discarded);
+  EXPECT_EQ(device.Delivered, "");
+  // The device is ready for the next job.
+  EXPECT_THROW(device.Surface().TextOut(PrintFont(), 0, 0, "x"), EPrinter);
+}
+
+TEST_F(PdfWriterTest, DrawingNeedsAnOpenJobAndJobsDoNotNest) {
+  TFileDevice device(A4Landscape(), Pdf());
+  EXPECT_THROW(device.Surface().TextOut(PrintFont(), 0, 0, "x"), EPrinter);
+  EXPECT_THROW(device.Surface().Rectangle(TPen(), 0, 0, 10, 10), EPrinter);
+  EXPECT_EQ(device.Surface().TextWidth(PrintFont(), "x"), 29);
+  device.StartDoc("one");
+  EXPECT_THROW(device.StartDoc("two"), EPrinter);
+  device.EndDoc();
+  EXPECT_EQ(device.Delivered, Pdf());
+}
+
+}  // namespace
