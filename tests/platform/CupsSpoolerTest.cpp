@@ -81,17 +81,7 @@ class CupsSpoolerTest : public TTempFolderTest {
     const auto found = std::find(names.begin(), names.end(), queue);
     ASSERT_NE(found, names.end()) << queue;
     printer.SetPrinterIndex(static_cast<int>(found - names.begin()));
-    std::string device, driver, port;
-    THGlobal devMode;
-    printer.GetPrinter(device, driver, port, devMode);
-    TDevMode head = ReadDevMode(GlobalLock(devMode));
-    head.dmOrientation = orientation;
-    head.dmPaperSize = paper;
-    WriteDevMode(GlobalLock(devMode), head);
-    ASSERT_GT(
-        Spooler().DocumentProperties(*Spooler().OpenPrinter(device), device, GlobalLock(devMode)),
-        0);
-    printer.SetPrinter(device, driver, port, devMode);
+    ApplyToCurrentPrinter(orientation, paper);
   }
 
   void DrawJob(const std::vector<std::string>& sheets) {

@@ -57,18 +57,8 @@ class PdfPrinterTest : public TTempFolderTest {
   void Select(std::int16_t orientation, std::int16_t paper) {
     TPrinter& printer = Printer();
     printer.SetPrinterIndex(-1);
-    std::string device, driver, port;
-    THGlobal devMode;
-    printer.GetPrinter(device, driver, port, devMode);
-    ASSERT_EQ(device, kPdfPrinterName);
-    TDevMode head = ReadDevMode(GlobalLock(devMode));
-    head.dmOrientation = orientation;
-    head.dmPaperSize = paper;
-    WriteDevMode(GlobalLock(devMode), head);
-    ASSERT_GT(
-        Spooler().DocumentProperties(*Spooler().OpenPrinter(device), device, GlobalLock(devMode)),
-        0);
-    printer.SetPrinter(device, driver, port, devMode);
+    ASSERT_EQ(printer.Printers()[printer.PrinterIndex()], kPdfPrinterName);
+    ApplyToCurrentPrinter(orientation, paper);
   }
 
   // Prints one line per sheet under `title` (UTF-8) and returns the PDF file written.

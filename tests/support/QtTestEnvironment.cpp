@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <memory>
 
+#include "platform/Printers.h"
 #include "platform/QtCanvas.h"
+#include "platform/Spooler.h"
 
 namespace {
 
@@ -73,4 +75,18 @@ std::string RunCommand(const std::string& command, int* status) {
   const int rc = pclose(pipe);
   if (status) *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
   return output;
+}
+
+void ApplyToCurrentPrinter(std::int16_t orientation, std::int16_t paper) {
+  TPrinter& printer = Printer();
+  std::string device, driver, port;
+  THGlobal devMode;
+  printer.GetPrinter(device, driver, port, devMode);
+  TDevMode head = ReadDevMode(GlobalLock(devMode));
+  head.dmOrientation = orientation;
+  head.dmPaperSize = paper;
+  WriteDevMode(GlobalLock(devMode), head);
+  ASSERT_GT(
+      Spooler().DocumentProperties(*Spooler().OpenPrinter(device), device, GlobalLock(devMode)), 0);
+  printer.SetPrinter(device, driver, port, devMode);
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 // A unique temporary folder for one test, removed afterwards. HOME, XDG_CONFIG_HOME and
@@ -19,6 +20,10 @@ class TTempFolderTest : public testing::Test {
 
   std::string Dir;
 };
+
+// Writes `orientation` and `paper` into the current printer's settings, lets the driver merge
+// them and hands them back to the platform printer, as the printer object does.
+void ApplyToCurrentPrinter(std::int16_t orientation, std::int16_t paper);
 
 // Runs `command` with sh and returns its standard output; `status` receives the exit status.
 std::string RunCommand(const std::string& command, int* status = nullptr);
