@@ -270,6 +270,27 @@ TEST_F(VexmoTest, OptionsFromTheSettingsFileAreObeyed) {
   EXPECT_THAT(text, Not(HasSubstr("Page1")));
 }
 
+// Under a decimal-comma locale (built here, so that the machine's own set does not matter) the
+// numbers of the PDF are still written with a point, or every page would come out blank.
+TEST_F(VexmoTest, ADecimalCommaLocaleGivesTheSameReadablePages) {
+  const fs::path locales = Scratch.Path() / "locales";
+  fs::create_directory(locales);
+  const TRunResult built = RunProgram(
+      "/usr/bin/localedef", {"-i", "de_DE", "-f", "UTF-8", (locales / "de_DE.UTF-8").string()},
+      locales, {{"PATH", "/usr/bin:/bin"}}, 120);
+  ASSERT_TRUE(fs::exists(locales / "de_DE.UTF-8" / "LC_NUMERIC")) << built.Err;
+  Environment["LOCPATH"] = locales.string();
+  Environment["LC_ALL"] = "de_DE.UTF-8";
+
+  const TRunResult run = Vexmo({File("zahlen.txt", kThreePages)});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  ASSERT_EQ(Pdfs().size(), 1u);
+  EXPECT_EQ(PdfPages(Pdfs()[0]), 2);
+  const std::string text = PdfText(Pdfs()[0]);
+  for (const char* part : {"zahlen.txt", "line 1\n", "line 200", "Page3"})
+    EXPECT_THAT(text, HasSubstr(part));
+}
+
 TEST_F(VexmoTest, APdfFolderWithoutWritePermissionFailsClearlyAndTheNextRunPrints) {
   fs::create_directory(PdfFolder);
   if (!Scratch.MakeUnwritable(PdfFolder)) GTEST_SKIP() << "cannot lock a folder here";
