@@ -808,6 +808,7 @@ std::string TPdfCanvasDevice::FallbackContent(TFace& face, unsigned code) {
   bool first = true;
   for (const QGlyphRun& run : layout.glyphRuns()) {
     const QRawFont raw = run.rawFont();
+    if (!raw.isValid()) continue;  // no font at all for the character: it stays blank
     TEmbeddedFont& font = Embedded(raw);
     const QList<quint32> indexes = run.glyphIndexes();
     const QList<QPointF> positions = run.positions();
