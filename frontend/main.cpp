@@ -131,7 +131,7 @@ void TForm1::FormCreate() {
 
   QPoint place;
   {
-    const TIniFile ini(SettingsFileName());
+    const TIniFile ini = SettingsFile();
     place =
         QPoint(ini.ReadInteger("Position", "left", 100), ini.ReadInteger("Position", "top", 100));
     ChangeSize->setChecked(ini.ReadBool("Position", "enlarged", false));
@@ -216,7 +216,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 void TForm1::FormClose() {
-  TIniFile ini(SettingsFileName());
+  TIniFile ini = SettingsFile();
   ini.WriteInteger("Position", "left", x());
   ini.WriteInteger("Position", "top", y());
   ini.WriteBool("Position", "enlarged", ChangeSize->isChecked());

@@ -42,7 +42,7 @@ void ReportPdfFiles(const TPdfSpooler& pdf) {
 int main(int argc, char** argv) {
   // The paths as the command line gives them, bytes untouched, before Qt takes its own options.
   const std::vector<std::string> files(argv + 1, argv + argc);
-  const bool hideTaskbar = TIniFile(SettingsFileName()).ReadBool("Option", "HideTaskbar", false);
+  const bool hideTaskbar = SettingsFile().ReadBool("Option", "HideTaskbar", false);
 
   TWidgetsApplication app(argc, argv);
   Application().Title = "Quillmoor";

@@ -97,6 +97,43 @@ TEST_F(PdfPrinterTest, IsListedAndTheDefaultWhenNoCupsServerAnswers) {
   EXPECT_EQ(head.dmOrientation, DMORIENT_PORTRAIT);
 }
 
+// HOME is the test's own "<Dir>/home".
+TEST_F(PdfPrinterTest, FolderSettingMeansWhatAUserMeans) {
+  const std::string home = Dir + "/home";
+  const struct {
+    std::string Setting;
+    std::string Folder;
+  } cases[] = {
+      {"", home + "/PDF"},
+      {"~", home},
+      {"~/Printed PDF", home + "/Printed PDF"},
+      {"~/Printed PDF/", home + "/Printed PDF"},
+      {"$HOME/out", home + "/out"},
+      {"${HOME}/out", home + "/out"},
+      {"Printed PDF", home + "/Printed PDF"},
+      {"./a/../b", home + "/b"},
+      {"/srv/pdf", "/srv/pdf"},
+      {"/srv//pdf/", "/srv/pdf"},
+      {"~root/pdf", "/root/pdf"},
+      {"$HOMEWORK", home + "/$HOMEWORK"},
+      {"a~/b", home + "/a~/b"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ExpandPdfFolder(c.Setting), c.Folder) << c.Setting;
+}
+
+TEST_F(PdfPrinterTest, JobOfAFolderGivenWithATildeLandsInTheHomeFolder) {
+  const std::string cwd = fs::current_path();
+  fs::create_directories(Dir + "/work");
+  fs::current_path(Dir + "/work");
+  SetSpooler(CreateSystemSpooler("~/Printed PDF"));
+  SetPrinterObject(nullptr);
+  const std::string pdf = PrintJob("report", {"1"});
+  fs::current_path(cwd);
+  EXPECT_EQ(pdf, Dir + "/home/Printed PDF/report.pdf");
+  EXPECT_TRUE(fs::is_regular_file(pdf));
+  EXPECT_FALSE(fs::exists(Dir + "/work/~"));
+}
+
 TEST_F(PdfPrinterTest, PaperListHasTheUsualNumbersAndNames) {
   const int count =
       Spooler().DeviceCapabilities(kPdfPrinterName, Folder, DC_PAPERS, nullptr, nullptr);
