@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "platform/Encoding.h"
@@ -256,8 +257,7 @@ TEST_F(CupsSpoolerTest, SelectedQueueThatVanishesBeforeTheJobRaises) {
     DrawJob({"x"});
     FAIL() << "a job was begun on a deleted queue";
   } catch (const EPrinter& e) {
-    EXPECT_THAT(e.Message, HasSubstr("QmPcl"));
-    EXPECT_THAT(e.Message, HasSubstr("no longer available"));
+    EXPECT_EQ(e.Message, "Printer \"QmPcl\" is no longer available: the queue does not exist");
   }
   EXPECT_FALSE(Printer().Printing());
 }
@@ -294,8 +294,73 @@ TEST_F(CupsSpoolerTest, StoppedQueueHoldsTheJob) {
   Select("QmPdf", DMORIENT_PORTRAIT, DMPAPER_A4);
   ASSERT_TRUE(Admin("cupsdisable QmPdf"));
   DrawJob({"held"});
+  testing::internal::CaptureStderr();
   Printer().EndDoc();
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_THAT(said, HasSubstr("Printer \"QmPdf\" is stopped"));
+  EXPECT_THAT(said, HasSubstr("waits"));
   EXPECT_THAT(RunCommand("timeout 20 lpstat -W not-completed -o 2>&1"), HasSubstr("QmPdf-"));
+}
+
+TEST_F(CupsSpoolerTest, RunningQueueSaysNothingAboutWaiting) {
+  Select("QmPdf", DMORIENT_PORTRAIT, DMPAPER_A4);
+  DrawJob({"x"});
+  testing::internal::CaptureStderr();
+  Printer().EndDoc();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+// What happens to the drawn job decides the message: each failure is named as what it is.
+TEST_F(CupsSpoolerTest, FailureAtHandOverSaysWhatFailed) {
+  const struct {
+    const char* Name;
+    const char* Queue;
+    std::function<void()> Break;
+    const char* Expected;
+  } cases[] = {
+      {"QueueDeleted", "QmPcl", [] { ASSERT_TRUE(Admin("lpadmin -x QmPcl")); },
+       "the queue does not exist"},
+      {"SchedulerEnded", "QmPdf",
+       [this] {
+         RunCommand(ShellQuote(kScript) + " stop " + ShellQuote(Server));
+         Server.clear();
+       },
+       "the print scheduler at "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    SetPrinterObject(nullptr);
+    Select(c.Queue, DMORIENT_PORTRAIT, DMPAPER_A4);
+    DrawJob({"x"});
+    c.Break();
+    try {
+      Printer().EndDoc();
+      ADD_FAILURE() << "the job was reported as handed over";
+    } catch (const EPrinter& e) {
+      EXPECT_THAT(e.Message, HasSubstr("Printer \"" + std::string(c.Queue) + "\": "));
+      EXPECT_THAT(e.Message, HasSubstr(c.Expected));
+      EXPECT_THAT(e.Message, testing::Not(HasSubstr("refused")));
+    }
+    EXPECT_FALSE(Printer().Printing());
+  }
+}
+
+// A printer the user named is that printer or an error: never the PDF printer in its place.
+TEST_F(CupsSpoolerTest, NamedPrinterThatDoesNotExistIsAnError) {
+  for (const char* variable : {"LPDEST", "PRINTER"}) {
+    SCOPED_TRACE(variable);
+    setenv(variable, "NoSuchQueue", 1);
+    try {
+      Spooler().DefaultPrinterName();
+      ADD_FAILURE() << "a missing printer became the default";
+    } catch (const EPrinter& e) {
+      EXPECT_EQ(e.Message, std::string("Printer \"NoSuchQueue\" (named by ") + variable +
+                               "): the queue does not exist");
+    }
+    SetPrinterObject(nullptr);
+    EXPECT_THROW(Printer().PrinterIndex(), EPrinter);
+    unsetenv(variable);
+  }
 }
 
 TEST_F(CupsSpoolerTest, AbortedJobNeverReachesTheQueue) {

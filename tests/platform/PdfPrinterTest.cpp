@@ -134,6 +134,23 @@ TEST_F(PdfPrinterTest, JobOfAFolderGivenWithATildeLandsInTheHomeFolder) {
   EXPECT_FALSE(fs::exists(Dir + "/work/~"));
 }
 
+// With no scheduler answering, a queue the user named cannot be had, and the PDF printer does not
+// stand in for it; naming the PDF printer itself still works.
+TEST_F(PdfPrinterTest, NamedQueueWithoutAnyCupsServerIsAnError) {
+  setenv("PRINTER", "SomeQueue", 1);
+  try {
+    Spooler().DefaultPrinterName();
+    ADD_FAILURE() << "the PDF printer stood in for SomeQueue";
+  } catch (const EPrinter& e) {
+    EXPECT_THAT(e.Message, HasSubstr("Printer \"SomeQueue\" (named by PRINTER): the print "
+                                     "scheduler at "));
+    EXPECT_THAT(e.Message, HasSubstr("cannot be reached"));
+  }
+  setenv("PRINTER", kPdfPrinterName, 1);
+  EXPECT_EQ(Spooler().DefaultPrinterName(), kPdfPrinterName);
+  unsetenv("PRINTER");
+}
+
 TEST_F(PdfPrinterTest, PaperListHasTheUsualNumbersAndNames) {
   const int count =
       Spooler().DeviceCapabilities(kPdfPrinterName, Folder, DC_PAPERS, nullptr, nullptr);
