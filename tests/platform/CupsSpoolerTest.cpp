@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <thread>
 
 #include "platform/Encoding.h"
@@ -205,6 +206,35 @@ TEST_F(CupsSpoolerTest, ThePrinterObjectReportsAndAppliesTheQueuesSettings) {
   EXPECT_EQ(width, portraitHeight);
   EXPECT_EQ(height, portraitWidth);
   EXPECT_EQ(KwPrinter->GetPaperSizeNumber(), DMPAPER_A4);
+}
+
+// Every entry of the queue's list can be chosen and comes back as chosen: "A4" and its borderless
+// variant are two papers, and A4 keeps its standard number.
+TEST_F(CupsSpoolerTest, EveryPaperOfTheListIsChoosableAndComesBackAsChosen) {
+  InitializeKwPrinters();
+  struct TFinalize {
+    ~TFinalize() { FinalizeKwPrinters(); }
+  } finalize;
+  const auto& names = Printer().Printers();
+  KwPrinter->SetIndex(
+      static_cast<int>(std::find(names.begin(), names.end(), "QmPdf") - names.begin()));
+  const std::vector<std::string> papers = KwPrinter->GetPaperSizeNames();
+  const auto a4 = std::find(papers.begin(), papers.end(), "A4");
+  const auto borderless = std::find(papers.begin(), papers.end(), "A4 (Borderless)");
+  ASSERT_NE(a4, papers.end());
+  ASSERT_NE(borderless, papers.end());
+  EXPECT_EQ(KwPrinter->GetPaperSizeNumbers(static_cast<int>(a4 - papers.begin())), DMPAPER_A4);
+
+  std::set<int> numbers;
+  for (int position = 0; position < static_cast<int>(papers.size()); ++position) {
+    SCOPED_TRACE(papers[position]);
+    const int number = KwPrinter->GetPaperSizeNumbers(position);
+    EXPECT_TRUE(numbers.insert(number).second) << "number " << number << " is taken";
+    KwPrinter->SetPaperSizeNumber(number);
+    KwPrinter->ApplySettings();
+    EXPECT_EQ(KwPrinter->GetPaperSizeNumber(), number);
+    EXPECT_EQ(KwPrinter->GetPaperSizeIndex(), position);
+  }
 }
 
 // The printable area is the queue's own (its driver's margins) at 600 dpi.
