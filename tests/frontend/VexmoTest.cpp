@@ -1,6 +1,7 @@
 // vexmo from the command line, headless, on the built-in PDF printer.
 #include <gmock/gmock.h>
 #include <iconv.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -246,6 +247,19 @@ TEST_F(VexmoTest, InstalledProgramReadsTheAdministratorsFileAndWritesTheUsers) {
   const std::string user = ReadFileBytes(Scratch.Path() / "config/quillmoor/vexmo.ini");
   EXPECT_THAT(user, HasSubstr("NextFileWithNewSheet=0"));
   EXPECT_THAT(user, HasSubstr("PdfFolder=" + PdfFolder.string()));
+}
+
+// Only a regular file is a settings file: a FIFO in its place would keep every read waiting.
+TEST_F(VexmoTest, AFifoNamedLikeTheSettingsFileNeitherHangsNorIsReplaced) {
+  const fs::path settings = Program.parent_path() / "vexmo.ini";
+  fs::remove(settings);
+  ASSERT_EQ(mkfifo(settings.c_str(), 0644), 0);
+  PdfFolder = Scratch.Path() / "home" / "PDF";
+  const TRunResult run = Vexmo({File("a.txt", "alpha\n")}, {});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(Pdfs().size(), 1u);
+  EXPECT_THAT(run.Err, HasSubstr(settings.string() + " に書き込めません"));
+  EXPECT_TRUE(fs::is_fifo(settings));
 }
 
 // A printer the user named is that printer or an error, never a PDF in its place.
