@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/mount.h>
 
 #include <filesystem>
@@ -114,7 +115,7 @@ TEST_F(PdfPrinterTest, FolderSettingMeansWhatAUserMeans) {
       {"./a/../b", home + "/b"},
       {"/srv/pdf", "/srv/pdf"},
       {"/srv//pdf/", "/srv/pdf"},
-      {"~root/pdf", "/root/pdf"},
+      {"~root/pdf", std::string(getpwnam("root")->pw_dir) + "/pdf"},
       {"$HOMEWORK", home + "/$HOMEWORK"},
       {"a~/b", home + "/a~/b"},
   };
