@@ -1,6 +1,7 @@
 #include "platform/CupsSpooler.h"
 
 #include <cups/cups.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <QPrinter>
@@ -168,7 +169,7 @@ class TCupsPrintDevice : public TPdfPrintDevice {
   ~TCupsPrintDevice() override { AbortDoc(); }
 
  protected:
-  std::string OpenOutput(const std::string&) override {
+  int OpenOutput(const std::string&) override {
     TCupsDest dest(Device);
     if (!dest) RaiseGone(Device);
     if (dest.Option("printer-is-accepting-jobs") == "false")
@@ -176,24 +177,26 @@ class TCupsPrintDevice : public TPdfPrintDevice {
                      "\": the queue refused the job (it is not accepting jobs)");
     const char* tmp = std::getenv("TMPDIR");
     std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/quillmoor-XXXXXX.pdf";
-    const int fd = mkstemps(path.data(), 4);
+    const int fd = mkostemps(path.data(), 4, O_CLOEXEC);
     if (fd < 0)
       throw EPrinter("The print job cannot be prepared: " + path + ": " + std::strerror(errno));
-    ::close(fd);
-    return path;
+    // Nameless from the start: however the program ends, the file goes with its descriptor.
+    ::unlink(path.c_str());
+    return fd;
   }
 
-  void Deliver(const std::string& path, const std::string& title) override {
+  void Deliver(int fd, const std::string& title) override {
     cups_option_t* options = nullptr;
     int count = cupsAddOption("media", Media.c_str(), 0, &options);
     if (Landscape) count = cupsAddOption("landscape", "", count, &options);
     const std::string queue = Device.substr(0, Device.find('/'));
+    // libcups reads the file by name, in this process.
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
     const int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, queue.c_str(), path.c_str(), title.c_str(),
                                    count, options);
     const ipp_status_t status = cupsLastError();
     const std::string detail = cupsLastErrorString();
     cupsFreeOptions(count, options);
-    ::unlink(path.c_str());
     if (job == 0)
       throw EPrinter("Printer \"" + Device + "\": " + JobFailure(Device, status, detail));
     // As lp does: a stopped queue holds the job, and the user hears why nothing comes out.
@@ -202,7 +205,7 @@ class TCupsPrintDevice : public TPdfPrintDevice {
                 << " waits in its queue until the queue is started again" << std::endl;
   }
 
-  void Discard(const std::string& path) override { ::unlink(path.c_str()); }
+  void Discard(int) override {}
 
  private:
   std::string Device;

@@ -14,10 +14,13 @@ inline constexpr char kPdfPrinterName[] = "Quillmoor PDF";
 // the home folder, a relative folder lies in the home folder, and "" is ~/PDF.
 std::string ExpandPdfFolder(const std::string& setting);
 
+// Removes the temporary files that jobs killed while writing left in `folder`.
+void RemoveStaleTemporaries(const std::string& folder);
+
 class TPdfSpooler : public TSpooler {
  public:
   // Jobs go to `folder` (a PdfFolder setting, see ExpandPdfFolder), created when missing at the
-  // first job.
+  // first job. What killed jobs left there is removed.
   explicit TPdfSpooler(std::string folder = {});
 
   const std::string& Folder() const { return FolderPath; }

@@ -1,5 +1,7 @@
 #include "platform/PdfWriter.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <QDateTime>
@@ -31,6 +33,19 @@ void AppendInt(std::string& out, long long value) {
   out.append(buffer, end);
 }
 
+std::string Decimal(long long value) {
+  std::string out;
+  AppendInt(out, value);
+  return out;
+}
+
+// At least `width` digits, with leading zeros.
+void AppendPadded(std::string& out, long long value, std::size_t width) {
+  const std::string digits = Decimal(value);
+  if (digits.size() < width) out.append(width - digits.size(), '0');
+  out += digits;
+}
+
 // A number given in hundredths, as PDF writes it: "-12.5", "3".
 void AppendHundredths(std::string& out, long long value) {
   if (value < 0) {
@@ -45,8 +60,23 @@ void AppendHundredths(std::string& out, long long value) {
   }
 }
 
-void AppendReal(std::string& out, double value) {
-  AppendHundredths(out, std::llround(value * 100));
+// Every fractional number of the file goes through here. std::to_chars never consults the locale
+// (printf would write "0,12" under a decimal-comma locale, which no reader takes for a number), and
+// fixed notation keeps out the exponents that PDF does not have. Trailing zeros are dropped.
+void AppendReal(std::string& out, double value, int decimals = 2) {
+  char buffer[64];
+  auto [end, error] =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+  if (error != std::errc()) {
+    out += '0';
+    return;
+  }
+  if (std::find(buffer, end, '.') != end) {
+    while (end[-1] == '0') --end;
+    if (end[-1] == '.') --end;
+  }
+  const std::string_view text(buffer, end - buffer);
+  out += text == "-0" ? "0" : text;
 }
 
 void AppendHex(std::string& out, unsigned value, int digits) {
@@ -69,9 +99,8 @@ std::string CMapProgram(const std::string& name, const char* ordering, int type,
   return "/CIDInit/ProcSet findresource begin 12 dict begin begincmap\n/CIDSystemInfo<</Registry"
          "(Adobe)/Ordering(" +
          std::string(ordering) + ")/Supplement 0>>def\n/CMapName/" + name + " def/CMapType " +
-         std::to_string(type) +
-         " def\n2 begincodespacerange <00><7F> <8000><FFFF> endcodespacerange\n" + body +
-         "endcmap CMapName currentdict/CMap defineresource pop end end\n";
+         Decimal(type) + " def\n2 begincodespacerange <00><7F> <8000><FFFF> endcodespacerange\n" +
+         body + "endcmap CMapName currentdict/CMap defineresource pop end end\n";
 }
 
 // A text string in UTF-16BE with its byte-order mark, as a hex string.
@@ -216,7 +245,7 @@ std::string NameOf(const QString& text) {
 class TPdfCanvasDevice::TEmbeddedFont {
  public:
   TEmbeddedFont(const QRawFont& raw, std::string key, int number)
-      : Raw(raw), Key(std::move(key)), Name("F" + std::to_string(number)) {
+      : Raw(raw), Key(std::move(key)), Name("F" + Decimal(number)) {
     const QByteArray head = raw.fontTable("head"), hhea = raw.fontTable("hhea"),
                      hmtx = raw.fontTable("hmtx");
     // TrueType outlines (a glyph index table; the outlines themselves are taken only when the
@@ -315,7 +344,7 @@ struct TPdfCanvasDevice::TDocument {
   }
   void BeginObject(int object) {
     Offsets[object] = Position;
-    Write(std::to_string(object) + " 0 obj\n");
+    Write(Decimal(object) + " 0 obj\n");
   }
   void WriteObject(int object, std::string_view body) {
     BeginObject(object);
@@ -368,11 +397,17 @@ TPdfCanvasDevice::TPdfCanvasDevice() = default;
 
 TPdfCanvasDevice::~TPdfCanvasDevice() = default;
 
-void TPdfCanvasDevice::BeginDocument(const std::string& path, const std::string& title,
-                                     const QPageLayout& layout, int dpi) {
+void TPdfCanvasDevice::BeginDocument(int fd, const std::string& title, const QPageLayout& layout,
+                                     int dpi) {
   auto doc = std::make_unique<TDocument>();
-  doc->File = std::fopen(path.c_str(), "wb");
-  if (!doc->File) throw EPrinter(path + " cannot be written: " + std::strerror(errno));
+  // A copy of the descriptor, which closing the stream closes.
+  const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  doc->File = copy < 0 ? nullptr : ::fdopen(copy, "wb");
+  if (!doc->File) {
+    const int error = errno;
+    if (copy >= 0) ::close(copy);
+    throw EPrinter(std::string("The PDF file cannot be written: ") + std::strerror(error));
+  }
   doc->Buffer.resize(kFileBuffer);
   std::setvbuf(doc->File, doc->Buffer.data(), _IOFBF, doc->Buffer.size());
   if (deflateInit(&doc->Z, kPageCompression) != Z_OK) throw EOutOfMemory("zlib");
@@ -391,10 +426,13 @@ void TPdfCanvasDevice::BeginDocument(const std::string& path, const std::string&
   // Device pixels from the printable area's top-left corner, y downwards, to points.
   const double scale = 72.0 / dpi;
   const QPoint origin = layout.paintRectPixels(dpi).topLeft();
-  char cm[128];
-  std::snprintf(cm, sizeof cm, "q %.6g 0 0 %.6g %.6g %.6g cm\n", scale, -scale, origin.x() * scale,
-                sheet.height() - origin.y() * scale);
-  doc->PageStart = cm;
+  doc->PageStart = "q ";
+  for (const double value :
+       {scale, 0.0, 0.0, -scale, origin.x() * scale, sheet.height() - origin.y() * scale}) {
+    AppendReal(doc->PageStart, value, 6);
+    doc->PageStart += ' ';
+  }
+  doc->PageStart += "cm\n";
   doc->Content = doc->PageStart;
   Doc = std::move(doc);
   LastFace = nullptr;
@@ -569,10 +607,17 @@ void TPdfCanvasDevice::EndDocument() {
   d.WriteObject(d.PagesObject, pages);
 
   const int info = d.Reserve(), catalog = d.Reserve();
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  std::string created = "D:";
+  for (const auto& [value, width] : {std::pair(now.date().year(), 4),
+                                     {now.date().month(), 2},
+                                     {now.date().day(), 2},
+                                     {now.time().hour(), 2},
+                                     {now.time().minute(), 2},
+                                     {now.time().second(), 2}})
+    AppendPadded(created, value, width);
   d.WriteObject(info, "<</Title" + TextString(QString::fromStdString(d.Title)) +
-                          "/Producer(Quillmoor)/CreationDate(D:" +
-                          QDateTime::currentDateTimeUtc().toString("yyyyMMddHHmmss").toStdString() +
-                          "Z)>>");
+                          "/Producer(Quillmoor)/CreationDate(" + created + "Z)>>");
   std::string root = "<</Type/Catalog/Pages ";
   AppendInt(root, d.PagesObject);
   root += " 0 R>>";
@@ -583,10 +628,8 @@ void TPdfCanvasDevice::EndDocument() {
   AppendInt(table, static_cast<long long>(d.Offsets.size()));
   table += "\n0000000000 65535 f \n";
   for (std::size_t object = 1; object < d.Offsets.size(); ++object) {
-    char entry[21];
-    std::snprintf(entry, sizeof entry, "%010llu 00000 n \n",
-                  static_cast<unsigned long long>(d.Offsets[object]));
-    table += entry;
+    AppendPadded(table, static_cast<long long>(d.Offsets[object]), 10);
+    table += " 00000 n \n";
   }
   table += "trailer\n<</Size ";
   AppendInt(table, static_cast<long long>(d.Offsets.size()));
@@ -841,12 +884,11 @@ int TPdfPrintDevice::GetDeviceCaps(int index) {
 void TPdfPrintDevice::StartDoc(const std::string& title) {
   if (Canvas.InDocument()) throw EPrinter("A print job is already open on this printer");
   Title = SjisToUtf8(title);
-  Path = OpenOutput(Title);
+  Output = OpenOutput(Title);
   try {
-    Canvas.BeginDocument(Path, Title, Layout, Dpi);
+    Canvas.BeginDocument(Output, Title, Layout, Dpi);
   } catch (const EPrinter& e) {
-    const std::string path = std::exchange(Path, {});
-    Discard(path);
+    DiscardOutput();
     throw EPrinter("The print job \"" + Title + "\" could not be started: " + e.Message);
   }
   Pages = 0;
@@ -861,17 +903,30 @@ void TPdfPrintDevice::StartPage() {
 
 void TPdfPrintDevice::EndDoc() {
   if (!Canvas.InDocument()) throw EPrinter("No print job is open");
-  const std::string path = std::exchange(Path, {});
   try {
     Canvas.EndDocument();
   } catch (const EPrinter& e) {
-    Discard(path);
+    DiscardOutput();
     throw EPrinter("The print job \"" + Title + "\" could not be written: " + e.Message);
   }
-  Deliver(path, Title);
+  const int fd = std::exchange(Output, -1);
+  try {
+    Deliver(fd, Title);
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  ::close(fd);
 }
 
 void TPdfPrintDevice::AbortDoc() {
   Canvas.CloseDocument();
-  if (!Path.empty()) Discard(std::exchange(Path, {}));
+  DiscardOutput();
+}
+
+void TPdfPrintDevice::DiscardOutput() noexcept {
+  if (Output < 0) return;
+  const int fd = std::exchange(Output, -1);
+  Discard(fd);
+  ::close(fd);
 }

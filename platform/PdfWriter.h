@@ -25,17 +25,17 @@ class TPdfCanvasDevice : public TQtTextMetrics {
   // Outline with the pen's width, inside painted white.
   void Rectangle(const TPen& pen, int x1, int y1, int x2, int y2) override;
 
-  // Starts a document in the file at `path` (truncated) with the document information title
-  // `title` (UTF-8). Pages have `layout`'s full size; coordinates are device pixels at `dpi` from
-  // the top-left corner of its printable area. Raises EPrinter when the file cannot be written.
-  void BeginDocument(const std::string& path, const std::string& title, const QPageLayout& layout,
-                     int dpi);
+  // Starts a document in the empty file open for writing as `fd` (which stays the caller's) with
+  // the document information title `title` (UTF-8). Pages have `layout`'s full size; coordinates
+  // are device pixels at `dpi` from the top-left corner of its printable area. Raises EPrinter when
+  // the file cannot be written.
+  void BeginDocument(int fd, const std::string& title, const QPageLayout& layout, int dpi);
   // Writes the open page to the file and opens the next; raises EPrinter when writing fails.
   void NewPage();
-  // Writes the open page, the fonts and the document's tables, and closes the file; raises
-  // EPrinter when writing fails (the file is closed either way).
+  // Writes the open page, the fonts and the document's tables, and flushes them to the file;
+  // raises EPrinter when writing fails. The document is closed either way.
   void EndDocument();
-  // Closes the file without finishing it; never raises.
+  // Closes the document without finishing it; never raises.
   void CloseDocument();
   bool InDocument() const { return Doc != nullptr; }
 
@@ -79,17 +79,24 @@ class TPdfPrintDevice : public TPrintDevice {
   void AbortDoc() override;
 
  protected:
-  // The file the job `title` (UTF-8) is written to; raises EPrinter when there can be none.
-  virtual std::string OpenOutput(const std::string& title) = 0;
-  // Hands the finished file on; raises EPrinter when that fails.
-  virtual void Deliver(const std::string& path, const std::string& title) = 0;
-  // Drops the file of a job that was not finished; never raises.
-  virtual void Discard(const std::string& path) = 0;
+  // Opens the empty file that the job `title` (UTF-8) is written to and returns its descriptor,
+  // through which alone the file is written; raises EPrinter when there can be none.
+  virtual int OpenOutput(const std::string& title) = 0;
+  // Hands on the file `fd`, complete and flushed; raises EPrinter when that fails. The descriptor
+  // is closed afterwards.
+  virtual void Deliver(int fd, const std::string& title) = 0;
+  // Drops the file `fd` of a job that was not finished; never raises. The descriptor is closed
+  // afterwards.
+  virtual void Discard(int fd) = 0;
 
  private:
   QPageLayout Layout;
   int Dpi;
   TPdfCanvasDevice Canvas;
-  std::string Path, Title;
+  // Drops the open file, if any.
+  void DiscardOutput() noexcept;
+
+  int Output = -1;
+  std::string Title;
   int Pages = 0;
 };

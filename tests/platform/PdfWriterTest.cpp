@@ -1,5 +1,6 @@
 // The PDF writer read back with poppler's and qpdf's tools: text and its positions, the rendering
 // against what the Qt surface draws for the same calls, the file's structure and size.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -33,10 +34,14 @@ class TFileDevice : public TPdfPrintDevice {
   bool Discarded = false;
 
  protected:
-  std::string OpenOutput(const std::string&) override { return Path; }
-  void Deliver(const std::string& path, const std::string&) override { Delivered = path; }
+  int OpenOutput(const std::string&) override {
+    const int fd = ::open(Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) throw EPrinter(Path + ": " + std::strerror(errno));
+    return fd;
+  }
+  void Deliver(int, const std::string&) override { Delivered = Path; }
   // The file may be a device (/dev/full): never removed here.
-  void Discard(const std::string&) override { Discarded = true; }
+  void Discard(int) override { Discarded = true; }
 
  private:
   std::string Path;
