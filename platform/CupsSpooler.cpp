@@ -57,7 +57,7 @@ class TCupsDest {
 };
 
 [[noreturn]] void RaiseGone(const std::string& device) {
-  throw EPrinter("Printer \"" + device + "\" is no longer available");
+  throw EPrinter("プリンター「" + device + "」は使用できなくなりました");
 }
 
 // Every destination of the server, freed on destruction.
@@ -142,13 +142,11 @@ class TCupsPrintDevice : public TPdfPrintDevice {
     TCupsDest dest(Device);
     if (!dest) RaiseGone(Device);
     if (dest.Option("printer-is-accepting-jobs") == "false")
-      throw EPrinter("Printer \"" + Device +
-                     "\": the queue refused the job (it is not accepting jobs)");
+      throw EPrinter("プリンター「" + Device + "」は印刷ジョブを受け付けていません");
     const char* tmp = std::getenv("TMPDIR");
     std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/quillmoor-XXXXXX.pdf";
     const int fd = mkstemps(path.data(), 4);
-    if (fd < 0)
-      throw EPrinter("The print job cannot be prepared: " + path + ": " + std::strerror(errno));
+    if (fd < 0) throw EPrinter("印刷ジョブを準備できません: " + path + ": " + std::strerror(errno));
     ::close(fd);
     return path;
   }
@@ -163,8 +161,8 @@ class TCupsPrintDevice : public TPdfPrintDevice {
     cupsFreeOptions(count, options);
     ::unlink(path.c_str());
     if (job == 0)
-      throw EPrinter("Printer \"" + Device + "\": the queue refused the job (" +
-                     cupsLastErrorString() + ")");
+      throw EPrinter("プリンター「" + Device +
+                     "」が印刷ジョブを受け付けませんでした: " + cupsLastErrorString());
   }
 
   void Discard(const std::string& path) override { ::unlink(path.c_str()); }

@@ -34,7 +34,7 @@ const TPrinterCaps& PdfCaps() {
 }
 
 void CheckDevice(const std::string& device) {
-  if (device != kPdfPrinterName) throw EPrinter("Printer \"" + device + "\" is not available");
+  if (device != kPdfPrinterName) throw EPrinter("プリンター「" + device + "」はありません");
 }
 
 // The file name for a job title: no path separators or control characters, no leading dot (a
@@ -73,7 +73,7 @@ class TPdfFolderDevice : public TPdfPrintDevice {
     std::error_code error;
     std::filesystem::create_directories(Folder, error);
     if (error)
-      throw EPrinter("The PDF folder " + Folder + " cannot be created: " + error.message());
+      throw EPrinter("PDFの保存先フォルダー " + Folder + " を作成できません: " + error.message());
     const std::string base = Folder + "/" + BaseName(title);
     for (int n = 1; n <= kMaxSameName; ++n) {
       const std::string path = base + (n == 1 ? "" : " (" + std::to_string(n) + ")") + ".pdf";
@@ -84,10 +84,10 @@ class TPdfFolderDevice : public TPdfPrintDevice {
         return path;
       }
       if (errno != EEXIST)
-        throw EPrinter("The PDF file cannot be written in " + Folder + ": " + std::strerror(errno));
+        throw EPrinter("PDFファイルを " + Folder + " に作成できません: " + std::strerror(errno));
     }
-    throw EPrinter("The PDF folder " + Folder + " already holds too many files named " +
-                   BaseName(title));
+    throw EPrinter("PDFの保存先フォルダー " + Folder + " には " + BaseName(title) +
+                   " という名前のファイルが多すぎます");
   }
 
   void Deliver(const std::string& path, const std::string&) override { *Last = path; }

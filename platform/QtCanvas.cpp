@@ -80,7 +80,7 @@ int TQtTextMetrics::TextWidth(const TFont& font, std::string_view sjis) {
 }
 
 QPainter& TQtCanvasDevice::CheckedPainter() {
-  if (Painter == nullptr || !Painter->isActive()) throw EPrinter("Canvas does not allow drawing");
+  if (Painter == nullptr || !Painter->isActive()) throw EPrinter("キャンバスに描画できません");
   return *Painter;
 }
 

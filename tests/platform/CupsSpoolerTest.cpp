@@ -257,7 +257,7 @@ TEST_F(CupsSpoolerTest, SelectedQueueThatVanishesBeforeTheJobRaises) {
     FAIL() << "a job was begun on a deleted queue";
   } catch (const EPrinter& e) {
     EXPECT_THAT(e.Message, HasSubstr("QmPcl"));
-    EXPECT_THAT(e.Message, HasSubstr("no longer available"));
+    EXPECT_THAT(e.Message, HasSubstr("は使用できなくなりました"));
   }
   EXPECT_FALSE(Printer().Printing());
 }
@@ -269,7 +269,7 @@ TEST_F(CupsSpoolerTest, QueueThatRejectsJobsRaisesAtBeginDoc) {
     DrawJob({"x"});
     FAIL() << "a job was begun on a rejecting queue";
   } catch (const EPrinter& e) {
-    EXPECT_THAT(e.Message, HasSubstr("refused the job"));
+    EXPECT_THAT(e.Message, HasSubstr("印刷ジョブを受け付け"));
   }
   EXPECT_FALSE(Printer().Printing());
 }
@@ -283,7 +283,7 @@ TEST_F(CupsSpoolerTest, QueueThatRejectsTheFinishedJobRaisesAtEndDoc) {
     Printer().EndDoc();
     FAIL() << "a rejected job was reported as printed";
   } catch (const EPrinter& e) {
-    EXPECT_THAT(e.Message, HasSubstr("refused the job"));
+    EXPECT_THAT(e.Message, HasSubstr("印刷ジョブを受け付け"));
   }
   EXPECT_FALSE(Printer().Printing());
   EXPECT_TRUE(RunCommand("timeout 20 lpstat -W all -o 2>&1").empty()) << "no job reached the queue";
