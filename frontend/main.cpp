@@ -5,12 +5,15 @@
 #include <QCloseEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileIconProvider>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QTreeView>
 #include <QUrl>
 #include <QWindow>
 #include <exception>
@@ -51,6 +54,25 @@ QAction* CheckItem(QMenu& menu, const char* caption) {
   QAction* item = menu.addAction(caption);
   item->setCheckable(true);
   return item;
+}
+
+// Names the kind of a folder in the program's language; Qt's translations leave that word out.
+class TFileKinds : public QFileIconProvider {
+ public:
+  QString type(const QFileInfo& info) const override {
+    return info.isDir() ? QStringLiteral("フォルダー") : QFileIconProvider::type(info);
+  }
+};
+
+// Every column but the name is as wide as its widest entry, so that titles and dates, longer in
+// some languages, are never cut; the name takes the rest.
+void FitFileDialogColumns(QFileDialog& dialog) {
+  for (QTreeView* view : dialog.findChildren<QTreeView*>()) {
+    QHeaderView& header = *view->header();
+    header.setStretchLastSection(false);
+    header.setSectionResizeMode(QHeaderView::ResizeToContents);
+    header.setSectionResizeMode(0, QHeaderView::Stretch);
+  }
 }
 
 // The print font has no underline, strike-out or colour: the dialog's effects part goes.
@@ -118,6 +140,9 @@ TForm1::TForm1(std::vector<std::string> commandLine, bool hideTaskbar)
   ExitMenu = menu.addAction("終了", [this] { ExitMenuClick(); });
 
   OpenDialog1->setFileMode(QFileDialog::ExistingFiles);
+  FitFileDialogColumns(*OpenDialog1);
+  static TFileKinds fileKinds;
+  OpenDialog1->setIconProvider(&fileKinds);
   HideFontEffects(*FontDialog1);
 
   TrayIcon1 = new TTrayIcon(this);

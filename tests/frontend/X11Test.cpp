@@ -8,20 +8,28 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QAbstractButton>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QDrag>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStyleHints>
 #include <QWindow>
 #include <QtTest/QTest>
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <string>
 
@@ -725,6 +733,74 @@ TEST_P(DesktopX11Test, TheWindowCarriesTheProgramsIcon) {
   for (const char* size : {"16 x 16", "32 x 32", "48 x 48", "64 x 64"})
     EXPECT_NE(icon.find(std::string("Icon (") + size + "):"), std::string::npos) << size;
   Screenshot(GetParam() ? "icon_in_tray_mode" : "icon_in_task_list");
+}
+
+}  // namespace
+
+namespace {
+
+// The words of `dialog` a person reads: its caption, labels, buttons, group titles, the current
+// items of its lists and the column titles of its views, without keyboard mnemonics.
+std::vector<std::string> VisibleWords(QWidget& dialog) {
+  std::vector<QString> texts = {dialog.windowTitle()};
+  for (QWidget* widget : dialog.findChildren<QWidget*>()) {
+    if (!widget->isVisibleTo(&dialog)) continue;
+    if (auto* label = qobject_cast<QLabel*>(widget)) texts.push_back(label->text());
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) texts.push_back(button->text());
+    if (auto* group = qobject_cast<QGroupBox*>(widget)) texts.push_back(group->title());
+    // The folder combo names a path, which is the user's.
+    if (auto* combo = qobject_cast<QComboBox*>(widget);
+        combo && !combo->isEditable() && !combo->currentText().startsWith('/'))
+      texts.push_back(combo->currentText());
+    if (auto* header = qobject_cast<QHeaderView*>(widget); header && header->model())
+      for (int i = 0; i < header->count(); ++i)
+        if (!header->isSectionHidden(i))
+          texts.push_back(header->model()->headerData(i, header->orientation()).toString());
+  }
+  std::vector<std::string> words;
+  for (QString text : texts) {
+    text.remove(QRegularExpression("\\(&.\\)")).remove('&');
+    if (!text.trimmed().isEmpty()) words.push_back(text.toStdString());
+  }
+  return words;
+}
+
+// "OK" is a Japanese button's word too.
+bool HasLatinLetter(const std::string& text) {
+  return text != "OK" &&
+         std::any_of(text.begin(), text.end(), [](char c) { return std::isalpha(c) != 0; });
+}
+
+// Under a Japanese locale Qt's own dialogs speak Japanese, and the file dialog's columns show their
+// whole titles.
+TEST_F(IconWindowX11Test, TheFileAndFontDialogsSpeakJapanese) {
+  const QLocale japanese(QLocale::Japanese, QLocale::Japan);
+  QLocale::setDefault(japanese);
+  ASSERT_TRUE(LoadQtTranslations(japanese));
+  Start("[Position]\nleft=10\ntop=10\n", false);
+  InstallFontSubstitutes();
+  for (QDialog* dialog :
+       {static_cast<QDialog*>(Form->OpenDialog1), static_cast<QDialog*>(Form->FontDialog1)}) {
+    SCOPED_TRACE(dialog->metaObject()->className());
+    dialog->open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    Screenshot(QString("ja_") + dialog->metaObject()->className());
+    const std::vector<std::string> words = VisibleWords(*dialog);
+    EXPECT_GT(words.size(), 5u);
+    for (const std::string& word : words) EXPECT_FALSE(HasLatinLetter(word)) << word;
+    for (QHeaderView* header : dialog->findChildren<QHeaderView*>()) {
+      if (!header->isVisibleTo(dialog) || !header->model()) continue;
+      for (int i = 0; i < header->count(); ++i) {
+        if (header->isSectionHidden(i)) continue;
+        const QString title = header->model()->headerData(i, header->orientation()).toString();
+        EXPECT_GE(header->sectionSize(i), header->fontMetrics().horizontalAdvance(title))
+            << title.toStdString();
+      }
+    }
+    dialog->reject();
+  }
+  LoadQtTranslations(QLocale::c());
+  QLocale::setDefault(QLocale::c());
 }
 
 }  // namespace
