@@ -292,7 +292,7 @@ TEST_F(VexmoTest, APdfFolderWithoutWritePermissionFailsClearlyAndTheNextRunPrint
 TEST_F(VexmoTest, WithoutFilesAndWithoutADisplayItSaysSoAndEnds) {
   const TRunResult run = Vexmo({});
   EXPECT_EQ(run.Status, 1);
-  EXPECT_THAT(run.Err, HasSubstr("no display"));
+  EXPECT_THAT(run.Err, HasSubstr("ディスプレイがありません"));
   EXPECT_TRUE(Pdfs().empty());
 }
 
@@ -360,7 +360,7 @@ TEST_F(VexmoCupsTest, AQueueThatRefusesJobsFailsClearlyAndTheNextRunPrints) {
   const TRunResult refused = Vexmo({file});
   EXPECT_EQ(refused.Status, 1);
   EXPECT_THAT(refused.Err, HasSubstr("QmPdf"));
-  EXPECT_THAT(refused.Err, HasSubstr("refused"));
+  EXPECT_THAT(refused.Err, HasSubstr("印刷ジョブを受け付け"));
 
   Admin("cupsaccept", {"QmPdf"});
   const TRunResult next = Vexmo({file});
