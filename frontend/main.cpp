@@ -72,7 +72,6 @@ TForm1::TForm1(std::vector<std::string> commandLine, bool hideTaskbar)
     : QWidget(nullptr, (hideTaskbar ? Qt::Tool : Qt::Window) | Qt::FramelessWindowHint),
       FormRgn1(new TFormRgn(*this)),
       PopupMenu1(new QMenu(this)),
-      OpenDialog1(new QFileDialog(this, "印刷ファイルの選択")),
       FontDialog1(new QFontDialog(this)),
       CommandLine(std::move(commandLine)) {
   LoadPictures();
@@ -104,8 +103,6 @@ TForm1::TForm1(std::vector<std::string> commandLine, bool hideTaskbar)
   N2 = menu.addSeparator();
   aboutMenu = menu.addAction("Quillmoorについて...", [this] { aboutMenuClick(); });
   ExitMenu = menu.addAction("終了", [this] { ExitMenuClick(); });
-
-  OpenDialog1->setFileMode(QFileDialog::ExistingFiles);
 
   TrayIcon1 = new TTrayIcon(this);
   const QIcon trayPicture(":/tray16.png");
@@ -239,6 +236,10 @@ void TForm1::dropEvent(QDropEvent* event) {
 }
 
 void TForm1::PrintFileMenuClick() {
+  if (!OpenDialog1) {
+    OpenDialog1 = new QFileDialog(this, "印刷ファイルの選択");
+    OpenDialog1->setFileMode(QFileDialog::ExistingFiles);
+  }
   if (OpenDialog1->exec() != QDialog::Accepted) return;
   std::vector<std::string> list;
   for (const QString& path : OpenDialog1->selectedFiles()) list.push_back(Bytes(path));

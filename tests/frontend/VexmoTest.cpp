@@ -279,6 +279,37 @@ TEST_F(VexmoTest, AKilledJobLeavesNoPdfAndWhatItLeftGoesAtTheNextStart) {
   EXPECT_EQ(Name(Pdfs()[0]), "short.txt.pdf");
 }
 
+// Every argument is a file, also one that Qt would take for its own option.
+TEST_F(VexmoTest, FilesNamedLikeQtOptionsArePrinted) {
+  const std::vector<std::string> names = {"-platform", "-style", "-plugin", "-stylesheet"};
+  for (const std::string& name : names) File(name, name + " text\n");
+  const TRunResult run = Vexmo(names);
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  const auto pdfs = Pdfs();
+  ASSERT_EQ(pdfs.size(), names.size());
+  for (const fs::path& pdf : pdfs)
+    EXPECT_THAT(PdfText(pdf), HasSubstr(Name(pdf).substr(0, Name(pdf).size() - 4) + " text"));
+}
+
+// A run as from a root shell, cron or ssh: no XDG_RUNTIME_DIR, and a DISPLAY that nothing
+// answers. The files print offscreen, nothing is said but where they went, and nothing is left
+// behind: no runtime folder in TMPDIR, no Qt settings file in the home or configuration folder.
+TEST_F(VexmoTest, AStaleDisplayAndNoRuntimeFolderPrintQuietlyAndLeaveNothingBehind) {
+  ASSERT_FALSE(fs::exists("/tmp/.X11-unix/X97")) << "display :97 must be free";
+  const fs::path tmp = Scratch.Path() / "tmp";
+  fs::create_directory(tmp);
+  Environment.erase("XDG_RUNTIME_DIR");
+  Environment["TMPDIR"] = tmp.string();
+  Environment["DISPLAY"] = ":97";
+  const TRunResult run = Vexmo({File("a.txt", "alpha\n")});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(run.Err, "");
+  ASSERT_EQ(Pdfs().size(), 1u);
+  EXPECT_EQ(run.Out, "PDF: " + Pdfs()[0].string() + "\n");
+  for (const char* folder : {"tmp", "home", "config"})
+    EXPECT_TRUE(fs::is_empty(Scratch.Path() / folder)) << folder;
+}
+
 TEST_F(VexmoTest, APdfFolderWithoutWritePermissionFailsClearlyAndTheNextRunPrints) {
   fs::create_directory(PdfFolder);
   if (!Scratch.MakeUnwritable(PdfFolder)) GTEST_SKIP() << "cannot lock a folder here";
