@@ -175,8 +175,10 @@ TEST_F(VexmoTest, ABinaryFileIsRefusedWithoutADisplay) {
   const std::string binary = File("data.bin", std::string("\x01\x02\x03\x04", 4) + "text");
   const TRunResult run = Vexmo({binary});
   EXPECT_EQ(run.Status, 1);
-  EXPECT_THAT(run.Err,
-              HasSubstr(binary + "\r\nはバイナリファイルの可能性が有ります\r\n印刷しますか？"));
+  EXPECT_THAT(
+      run.Err,
+      HasSubstr(binary +
+                "\r\nはバイナリファイルの可能性が有ります\r\n印刷しますか？\n自動応答: いいえ\n"));
   EXPECT_TRUE(Pdfs().empty());
 }
 
