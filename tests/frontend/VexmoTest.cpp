@@ -281,6 +281,21 @@ TEST_F(VexmoTest, AKilledJobLeavesNoPdfAndWhatItLeftGoesAtTheNextStart) {
   EXPECT_EQ(Name(Pdfs()[0]), "short.txt.pdf");
 }
 
+// Past logical page 999 the document goes on to its end: the range's upper end is at its maximum.
+TEST_F(VexmoTest, ADocumentLongerThan999PagesPrintsWhole) {
+  const TRunResult run = Vexmo({File("log.txt", Lines(100000) + "the very last line\n")});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  ASSERT_EQ(Pdfs().size(), 1u);
+  const int sheets = PdfPages(Pdfs()[0]);
+  EXPECT_GT(sheets, 500);
+  const std::string last = RunProgram("/usr/bin/pdftotext",
+                                      {"-f", std::to_string(sheets), "-l", std::to_string(sheets),
+                                       Pdfs()[0].string(), "-"},
+                                      Files, {{"PATH", "/usr/bin:/bin"}})
+                               .Out;
+  EXPECT_THAT(last, HasSubstr("the very last line"));
+}
+
 // Every argument is a file, also one that Qt would take for its own option.
 TEST_F(VexmoTest, FilesNamedLikeQtOptionsArePrinted) {
   const std::vector<std::string> names = {"-platform", "-style", "-plugin", "-stylesheet"};
