@@ -2,10 +2,13 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <stdexcept>
 
 namespace {
+
+constexpr size_t kPiece = 1024;
 
 // One iconv conversion descriptor for the life of a call.
 class TIconv {
@@ -22,11 +25,19 @@ class TIconv {
   bool Convert(const char*& in, size_t& inLeft, std::string& out) {
     char buffer[4096];
     while (inLeft > 0) {
+      // In pieces: where a later step of a conversion fails, glibc converts the piece again from
+      // its start, which on a whole text full of such failures takes quadratic time.
+      const size_t pieceLength = std::min(inLeft, kPiece);
+      size_t pieceLeft = pieceLength;
       char* outPtr = buffer;
       size_t outLeft = sizeof buffer;
-      size_t rc = iconv(Cd, const_cast<char**>(&in), &inLeft, &outPtr, &outLeft);
+      const size_t rc = iconv(Cd, const_cast<char**>(&in), &pieceLeft, &outPtr, &outLeft);
+      inLeft -= pieceLength - pieceLeft;
       out.append(buffer, outPtr - buffer);
-      if (rc == static_cast<size_t>(-1) && errno != E2BIG) return false;
+      if (rc != static_cast<size_t>(-1) || errno == E2BIG) continue;
+      // A sequence cut by the end of the piece, not of the text: the next piece holds it whole.
+      if (errno == EINVAL && pieceLeft != inLeft) continue;
+      return false;
     }
     return true;
   }

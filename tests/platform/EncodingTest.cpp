@@ -62,6 +62,18 @@ TEST(EncodingTest, CountsAndReplacesEachIllFormedPartOnce) {
   EXPECT_EQ(Utf8ToSjis("a\xFF", kGetaMark), "a\x81\xAC");
 }
 
+// Long texts convert in pieces; characters that straddle a piece's end come through whole.
+TEST(EncodingTest, LongTextsConvertWholeAcrossPieces) {
+  std::string utf8 = "a", sjis = "a";
+  for (int i = 0; i < 2000; ++i) {
+    utf8 += i % 7 == 0 ? "\xFF" : "あ";
+    sjis += i % 7 == 0 ? "?" : "\x82\xA0";
+  }
+  EXPECT_EQ(Utf8ToSjis(utf8), sjis);
+  EXPECT_EQ(SjisToUtf8(Utf8ToSjis(std::string(3000, 'x') + "日本")),
+            std::string(3000, 'x') + "日本");
+}
+
 TEST(EncodingTest, Utf16BothOrders) {
   const std::string le(
       "\xE5\x65\x2C\x67"
