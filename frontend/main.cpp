@@ -105,7 +105,6 @@ TForm1::TForm1(std::vector<std::string> commandLine, bool hideTaskbar)
     : QWidget(nullptr, (hideTaskbar ? Qt::Tool : Qt::Window) | Qt::FramelessWindowHint),
       FormRgn1(new TFormRgn(*this)),
       PopupMenu1(new QMenu(this)),
-      OpenDialog1(new QFileDialog(this, "印刷ファイルの選択")),
       FontDialog1(new QFontDialog(this)),
       CommandLine(std::move(commandLine)) {
   LoadPictures();
@@ -141,10 +140,6 @@ TForm1::TForm1(std::vector<std::string> commandLine, bool hideTaskbar)
   aboutMenu = menu.addAction("Quillmoorについて...", [this] { aboutMenuClick(); });
   ExitMenu = menu.addAction("終了", [this] { ExitMenuClick(); });
 
-  OpenDialog1->setFileMode(QFileDialog::ExistingFiles);
-  FitFileDialogColumns(*OpenDialog1);
-  static TFileKinds fileKinds;
-  OpenDialog1->setIconProvider(&fileKinds);
   HideFontEffects(*FontDialog1);
 
   TrayIcon1 = new TTrayIcon(this);
@@ -291,8 +286,19 @@ void TForm1::dropEvent(QDropEvent* event) {
       Qt::QueuedConnection);
 }
 
+QFileDialog& TForm1::FileDialog() {
+  if (!OpenDialog1) {
+    OpenDialog1 = new QFileDialog(this, "印刷ファイルの選択");
+    OpenDialog1->setFileMode(QFileDialog::ExistingFiles);
+    FitFileDialogColumns(*OpenDialog1);
+    static TFileKinds fileKinds;
+    OpenDialog1->setIconProvider(&fileKinds);
+  }
+  return *OpenDialog1;
+}
+
 void TForm1::PrintFileMenuClick() {
-  if (OpenDialog1->exec() != QDialog::Accepted) return;
+  if (FileDialog().exec() != QDialog::Accepted) return;
   std::vector<std::string> list;
   for (const QString& path : OpenDialog1->selectedFiles()) list.push_back(Bytes(path));
   PrintFileList(list, !PrintOptions().IgnoreConfirm);

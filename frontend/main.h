@@ -73,7 +73,10 @@ class TForm1 : public QWidget {
   QAction* N2;
   QAction* aboutMenu;
   QAction* ExitMenu;
-  QFileDialog* OpenDialog1;
+  // Made at its first use: the file dialog reads and writes Qt's own settings file, which a
+  // command-line print leaves alone.
+  QFileDialog* OpenDialog1 = nullptr;
+  QFileDialog& FileDialog();
   QFontDialog* FontDialog1;
   TKwPrinterSetupDialog KwPrinterSetupDialog1;
   TTrayIcon* TrayIcon1;

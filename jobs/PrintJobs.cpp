@@ -1,7 +1,10 @@
 #include "jobs/PrintJobs.h"
 
+#include <new>
+
 #include "engine/UPrint.h"
 #include "jobs/SourceFile.h"
+#include "platform/Dialogs.h"
 #include "platform/Encoding.h"
 #include "printer/KwPrinters.h"
 #include "settings/PrintOptions.h"
@@ -61,6 +64,13 @@ std::string TitleOf(const std::string& path) {
   return Utf8ToSjis(ExtractFileNamePart(path));
 }
 
+// Memory that ran out while a document was laid out: the reader's message, and the file counts
+// as not printed.
+void ReportOutOfMemory(const std::string& path, std::vector<std::string>* notPrinted) {
+  MessageDlg("メモリーを確保できません", TMsgDlgType::mtError, mbOK);
+  if (notPrinted) notPrinted->push_back(path);
+}
+
 }  // namespace
 
 void BeginJob(const std::string& title) {
@@ -104,19 +114,33 @@ int PrintFiles(const std::vector<std::string>& paths, bool OneJobPerFile,
       if (notPrinted) notPrinted->push_back(path);
       return false;
     };
+    // A document that runs out of memory is dropped (its own job with it, where it has one), and
+    // the request goes on with the next file.
     if (OneJobPerFile) {
       for (const std::string& path : paths) {
         if (!load(path)) continue;
         const std::string title = TitleOf(path);
         BeginJob(title);
-        engine.PrintDocument(title, text);
+        try {
+          engine.PrintDocument(title, text);
+        } catch (const std::bad_alloc&) {
+          AbortOpenJob();
+          ReportOutOfMemory(path, notPrinted);
+          continue;
+        }
         EndJobCounted();
       }
     } else {
       // The files load while the job is open; when none does, the job is dropped unprinted.
       BeginJob("vexmo");
-      for (const std::string& path : paths)
-        if (load(path)) engine.PrintDocument(TitleOf(path), text);
+      for (const std::string& path : paths) {
+        if (!load(path)) continue;
+        try {
+          engine.PrintDocument(TitleOf(path), text);
+        } catch (const std::bad_alloc&) {
+          ReportOutOfMemory(path, notPrinted);
+        }
+      }
       EndJobCounted();
     }
   });

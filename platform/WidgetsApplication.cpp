@@ -56,7 +56,12 @@ bool HasDisplay() {
 }
 
 void SelectQtPlatform() {
-  if (!HasDisplay() && !IsSet("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  if (IsSet("QT_QPA_PLATFORM")) return;
+  if (!HasDisplay())
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  else  // Qt tries these in turn: a display that does not answer (a stale DISPLAY) ends offscreen.
+    setenv("QT_QPA_PLATFORM", IsSet("WAYLAND_DISPLAY") ? "wayland;xcb;offscreen" : "xcb;offscreen",
+           1);
 }
 
 TWidgetsApplication::TWidgetsApplication(int& argc, char** argv)
