@@ -7,8 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <regex>
 
 namespace fs = std::filesystem;
@@ -62,6 +64,10 @@ TRunResult RunProgram(const std::string& program, const std::vector<std::string>
   if (spawned != 0) {
     close(out[0]);
     close(err[0]);
+    if (spawned == ENOENT)
+      ADD_FAILURE() << "program not found: " << program;
+    else
+      ADD_FAILURE() << "cannot run " << program << ": " << std::strerror(spawned);
     return result;
   }
 
