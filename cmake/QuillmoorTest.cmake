@@ -23,7 +23,10 @@ function(quillmoor_add_test name)
   if(labels)
     list(APPEND properties LABELS ${labels})
   endif()
+  # Every parameterised suite names its cases; the printed parameter values never become part of
+  # a test's name, so names stay the same from run to run.
   gtest_discover_tests(${name}
+    NO_PRETTY_VALUES
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 30
     PROPERTIES ${properties})

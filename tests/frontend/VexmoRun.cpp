@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <regex>
 #include <thread>
 
@@ -64,6 +66,10 @@ TRunResult RunProgram(const std::string& program, const std::vector<std::string>
   if (spawned != 0) {
     close(out[0]);
     close(err[0]);
+    if (spawned == ENOENT)
+      ADD_FAILURE() << "program not found: " << program;
+    else
+      ADD_FAILURE() << "cannot run " << program << ": " << std::strerror(spawned);
     return result;
   }
   if (started) started(pid);

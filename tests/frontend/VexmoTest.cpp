@@ -1,5 +1,6 @@
 // vexmo from the command line, headless, on the built-in PDF printer.
 #include <gmock/gmock.h>
+#include <gtest/gtest-spi.h>
 #include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -571,6 +572,13 @@ TEST_F(VexmoCupsTest, AQueueThatRefusesJobsFailsClearlyAndTheNextRunPrints) {
   const TRunResult next = Vexmo({file});
   EXPECT_EQ(next.Status, 0) << next.Err;
   EXPECT_THAT(PageLogLine("a.txt"), HasSubstr("total 1"));
+}
+
+TEST(RunProgramTest, AProgramThatIsNotThereFailsTheTestByName) {
+  TRunResult run;
+  EXPECT_NONFATAL_FAILURE(run = RunProgram("/nonexistent/quillmoor-tool", {}, "/", {}),
+                          "program not found: /nonexistent/quillmoor-tool");
+  EXPECT_EQ(run.Status, -1);
 }
 
 }  // namespace

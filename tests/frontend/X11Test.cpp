@@ -50,6 +50,7 @@
 #include "settings/configForm.h"
 #include "tests/frontend/BrowserFixture.h"
 #include "tests/support/FakeSpooler.h"
+#include "tests/support/Programs.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/WidgetsTestEnvironment.h"
 
@@ -63,6 +64,7 @@ namespace {
 class TXvfbEnvironment : public TWidgetsTestEnvironment {
  public:
   void SetUp() override {
+    ASSERT_TRUE(ProgramFound("Xvfb"));
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
     Server = fork();
@@ -110,6 +112,7 @@ const auto* const kEnvironment = testing::AddGlobalTestEnvironment(new TXvfbEnvi
 
 // Runs a helper program with a bounded wait; true when it ended with 0.
 bool Run(const QString& program, const QStringList& arguments) {
+  if (!ProgramFound(program.toStdString())) return false;
   QProcess process;
   process.start(program, arguments);
   const bool ok = process.waitForFinished(20000) && process.exitStatus() == QProcess::NormalExit &&
@@ -120,6 +123,7 @@ bool Run(const QString& program, const QStringList& arguments) {
 
 // What a helper program writes on standard output.
 std::string Output(const QString& program, const QStringList& arguments) {
+  if (!ProgramFound(program.toStdString())) return "";
   QProcess process;
   process.start(program, arguments);
   if (!process.waitForFinished(20000)) process.kill();
@@ -250,6 +254,7 @@ QRect FindColour(const QImage& screen, QRgb colour) {
 
 TEST(TrayIconX11Test, IconInTheTrayHostAnswersTheMouse) {
   ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+  ASSERT_TRUE(ProgramFound("trayer"));
   QProcess host;
   host.start("trayer",
              {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24"});
@@ -512,6 +517,7 @@ TEST_F(IconWindowX11Test, AFileDroppedOnTheIconPrints) {
   source.setGeometry(300, 300, 60, 60);
   source.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&source));
+  ASSERT_TRUE(ProgramFound("xdotool"));
   QProcess user;
   user.start("xdotool", {"mousemove", "330",       "330",   "mousedown", "1",       "sleep",
                          "0.3",       "mousemove", "250",   "250",       "sleep",   "0.3",
@@ -531,6 +537,7 @@ TEST_F(IconWindowX11Test, AFileDroppedOnTheIconPrints) {
 }
 
 TEST_F(IconWindowX11Test, WithHideTaskbarATrayIconAndAToolWindowThatStayOnTop) {
+  ASSERT_TRUE(ProgramFound("trayer"));
   QProcess host;
   host.start("trayer",
              {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24"});

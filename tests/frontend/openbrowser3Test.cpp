@@ -147,19 +147,28 @@ TEST_F(OpenBrowser3Test, FileOfAnotherTypeGetsItsOwnProgram) {
   EXPECT_EQ(GetAssociatedExe(""), "");
 }
 
-class OpenUrlTest : public TBrowserFixture, public ::testing::WithParamInterface<std::string> {};
+struct TUrlCase {
+  const char* Name;
+  std::string Url;
+};
+
+class OpenUrlTest : public TBrowserFixture, public ::testing::WithParamInterface<TUrlCase> {};
 
 TEST_P(OpenUrlTest, TheAddressArrivesAsOneArgument) {
   DefaultBrowser = Browser("recorder");
-  OpenURL(GetParam());
-  EXPECT_EQ(ArgumentsOf("recorder"), std::vector<std::string>{GetParam()});
+  OpenURL(GetParam().Url);
+  EXPECT_EQ(ArgumentsOf("recorder"), std::vector<std::string>{GetParam().Url});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Addresses, OpenUrlTest,
-    ::testing::Values("https://www.quillmoor.org/", "https://example.org/a b/c d.html",
-                      "https://example.org/?q=\"x\"&r='y';rm -f x;`id` $(id) |", "--help",
-                      "https://例え.jp/パス"));
+    ::testing::Values(TUrlCase{"Plain", "https://www.quillmoor.org/"},
+                      TUrlCase{"Blanks", "https://example.org/a b/c d.html"},
+                      TUrlCase{"ShellCharacters",
+                               "https://example.org/?q=\"x\"&r='y';rm -f x;`id` $(id) |"},
+                      TUrlCase{"LooksLikeAnOption", "--help"},
+                      TUrlCase{"Japanese", "https://例え.jp/パス"}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(OpenBrowser3Test, BrowserIsLookedUpOnceAtStart) {
   const std::string first = Browser("first");

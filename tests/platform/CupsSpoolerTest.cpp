@@ -122,6 +122,7 @@ TEST_F(CupsSpoolerTest, ListsTheQueuesThenThePdfPrinter) {
 }
 
 struct TDefaultCase {
+  const char* Name;
   const char* Lpdest;
   const char* Printer;
   const char* Default;
@@ -144,12 +145,15 @@ TEST_P(CupsDefaultPrinterTest, EnvironmentChoosesTheDefault) {
   EXPECT_EQ(Printer().Printers()[Printer().PrinterIndex()], GetParam().Default);
 }
 
-INSTANTIATE_TEST_SUITE_P(Variables, CupsDefaultPrinterTest,
-                         testing::Values(TDefaultCase{kPdfPrinterName, nullptr, kPdfPrinterName},
-                                         TDefaultCase{nullptr, kPdfPrinterName, kPdfPrinterName},
-                                         TDefaultCase{"QmPcl", kPdfPrinterName, "QmPcl"},
-                                         TDefaultCase{nullptr, "QmPcl", "QmPcl"},
-                                         TDefaultCase{nullptr, "lp", "QmPdf"}));
+INSTANTIATE_TEST_SUITE_P(
+    Variables, CupsDefaultPrinterTest,
+    testing::Values(
+        TDefaultCase{"LpdestNamesThePdfPrinter", kPdfPrinterName, nullptr, kPdfPrinterName},
+        TDefaultCase{"PrinterNamesThePdfPrinter", nullptr, kPdfPrinterName, kPdfPrinterName},
+        TDefaultCase{"LpdestBeforePrinter", "QmPcl", kPdfPrinterName, "QmPcl"},
+        TDefaultCase{"PrinterNamesAQueue", nullptr, "QmPcl", "QmPcl"},
+        TDefaultCase{"PrinterLpIsNoChoice", nullptr, "lp", "QmPdf"}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(CupsSpoolerTest, PaperListsAndOrientationAsTheDriversReportThem) {
   for (const char* queue : {"QmPdf", "QmPcl"}) {

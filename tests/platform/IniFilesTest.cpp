@@ -92,6 +92,7 @@ TEST_F(IniFileTest, StringReadIsCutTo2047BytesAtACharacterBoundary) {
 }
 
 struct IntegerCase {
+  const char* Name;
   const char* Value;
   int Expected;
 };
@@ -104,16 +105,20 @@ TEST_P(IniReadIntegerTest, ParsesOrGivesTheDefault) {
       << GetParam().Value;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, IniReadIntegerTest,
-                         ::testing::Values(IntegerCase{"30", 30}, IntegerCase{"-5", -5},
-                                           IntegerCase{"+7", 7}, IntegerCase{"0x10", 16},
-                                           IntegerCase{"0X1f", 31}, IntegerCase{"0xFFFFFFFF", -1},
-                                           IntegerCase{"010", 10}, IntegerCase{"abc", 4},
-                                           IntegerCase{"", 4}, IntegerCase{"0x", 4},
-                                           IntegerCase{"0xg", 4}, IntegerCase{"12abc", 4},
-                                           IntegerCase{"1 2", 4}, IntegerCase{"+-1", 4},
-                                           IntegerCase{"-0x10", 4}, IntegerCase{"2147483648", 4},
-                                           IntegerCase{"0x100000000", 4}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IniReadIntegerTest,
+    ::testing::Values(
+        IntegerCase{"Decimal", "30", 30}, IntegerCase{"Negative", "-5", -5},
+        IntegerCase{"PlusSign", "+7", 7}, IntegerCase{"Hex", "0x10", 16},
+        IntegerCase{"HexCapitalX", "0X1f", 31},
+        IntegerCase{"HexAllOnesWrapsAround", "0xFFFFFFFF", -1},
+        IntegerCase{"LeadingZeroIsDecimal", "010", 10}, IntegerCase{"Letters", "abc", 4},
+        IntegerCase{"Empty", "", 4}, IntegerCase{"HexWithoutDigits", "0x", 4},
+        IntegerCase{"HexWithABadDigit", "0xg", 4}, IntegerCase{"TrailingLetters", "12abc", 4},
+        IntegerCase{"InnerBlank", "1 2", 4}, IntegerCase{"TwoSigns", "+-1", 4},
+        IntegerCase{"NegativeHex", "-0x10", 4}, IntegerCase{"BeyondInt", "2147483648", 4},
+        IntegerCase{"HexBeyond32Bits", "0x100000000", 4}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(IniFileTest, BooleanIsAnIntegerAndAnythingButZeroIsTrue) {
   WriteFileBytes(Path, "[B]\nzero=0\ntwo=2\nminus=-1\nhex=0x0\nword=yes\n");

@@ -177,6 +177,7 @@ TEST_F(PdfPrinterTest, PaperListHasTheUsualNumbersAndNames) {
 }
 
 struct TPageCase {
+  const char* Name;
   std::int16_t Orientation, Paper;
   int Width, Height;
   friend void PrintTo(const TPageCase& c, std::ostream* out) {
@@ -195,13 +196,14 @@ TEST_P(PdfPageSizeTest, PrintableAreaIsTheWholeSheet) {
   EXPECT_EQ(Printer().GetDeviceCaps(LOGPIXELSY), 600);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sheets, PdfPageSizeTest,
-                         testing::Values(TPageCase{DMORIENT_LANDSCAPE, DMPAPER_A4, 7017, 4958},
-                                         TPageCase{DMORIENT_PORTRAIT, DMPAPER_A4, 4958, 7017},
-                                         TPageCase{DMORIENT_LANDSCAPE, DMPAPER_A3, 9925, 7017},
-                                         TPageCase{DMORIENT_PORTRAIT, DMPAPER_LETTER, 5100, 6600},
-                                         // Unknown paper and orientation: the defaults.
-                                         TPageCase{7, 999, 4958, 7017}));
+INSTANTIATE_TEST_SUITE_P(
+    Sheets, PdfPageSizeTest,
+    testing::Values(TPageCase{"A4Landscape", DMORIENT_LANDSCAPE, DMPAPER_A4, 7017, 4958},
+                    TPageCase{"A4Portrait", DMORIENT_PORTRAIT, DMPAPER_A4, 4958, 7017},
+                    TPageCase{"A3Landscape", DMORIENT_LANDSCAPE, DMPAPER_A3, 9925, 7017},
+                    TPageCase{"LetterPortrait", DMORIENT_PORTRAIT, DMPAPER_LETTER, 5100, 6600},
+                    TPageCase{"UnknownPaperAndOrientationGiveTheDefaults", 7, 999, 4958, 7017}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(PdfPrinterTest, TwoSheetJobWithJapaneseTextBecomesATwoPagePdf) {
   Select(DMORIENT_LANDSCAPE, DMPAPER_A4);
@@ -218,6 +220,7 @@ TEST_F(PdfPrinterTest, TwoSheetJobWithJapaneseTextBecomesATwoPagePdf) {
 }
 
 struct TNameCase {
+  const char* Name;
   std::string Title;
   std::string File;
   friend void PrintTo(const TNameCase& c, std::ostream* out) { *out << c.File; }
@@ -236,12 +239,16 @@ TEST_P(PdfOutputNameTest, TitleNamesAFileInTheFolder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Titles, PdfOutputNameTest,
-    testing::Values(
-        TNameCase{"report.txt", "report.txt.pdf"}, TNameCase{"日本語の文書", "日本語の文書.pdf"},
-        TNameCase{"../escape", "_._escape.pdf"}, TNameCase{"..", "_..pdf"}, TNameCase{".", "_.pdf"},
-        TNameCase{"/etc/passwd", "_etc_passwd.pdf"}, TNameCase{"a/../../b", "a_.._.._b.pdf"},
-        TNameCase{"tab\there\nline\x7F", "tab_here_line_.pdf"}, TNameCase{"", "untitled.pdf"},
-        TNameCase{std::string(300, 'a'), std::string(244, 'a') + ".pdf"}));
+    testing::Values(TNameCase{"Plain", "report.txt", "report.txt.pdf"},
+                    TNameCase{"Japanese", "日本語の文書", "日本語の文書.pdf"},
+                    TNameCase{"StepUp", "../escape", "_._escape.pdf"},
+                    TNameCase{"Parent", "..", "_..pdf"}, TNameCase{"Current", ".", "_.pdf"},
+                    TNameCase{"AbsolutePath", "/etc/passwd", "_etc_passwd.pdf"},
+                    TNameCase{"StepsInside", "a/../../b", "a_.._.._b.pdf"},
+                    TNameCase{"ControlCharacters", "tab\there\nline\x7F", "tab_here_line_.pdf"},
+                    TNameCase{"Empty", "", "untitled.pdf"},
+                    TNameCase{"TooLong", std::string(300, 'a'), std::string(244, 'a') + ".pdf"}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 // Over-long titles are cut to whole characters within the file-name limit.
 TEST_F(PdfPrinterTest, LongJapaneseTitleIsCutAtACharacterBoundary) {
@@ -320,12 +327,12 @@ class PdfUnwritableFolderTest : public TTempFolderTest,
   // A folder that even root cannot write in.
   std::string MakeFolder(const std::string& kind) {
     std::ofstream(Dir + "/file") << "a regular file";
-    if (kind == "parent is a file") return Dir + "/file/PDF";
-    if (kind == "folder is a file") return Dir + "/file";
+    if (kind == "ParentIsAFile") return Dir + "/file/PDF";
+    if (kind == "FolderIsAFile") return Dir + "/file";
     fs::create_directory(Dir + "/ro");
     if (mount("tmpfs", (Dir + "/ro").c_str(), "tmpfs", MS_RDONLY, "size=64k") != 0) return "";
     Mounted = Dir + "/ro";
-    return kind == "read-only folder" ? Mounted : Mounted + "/PDF";
+    return kind == "ReadOnlyFolder" ? Mounted : Mounted + "/PDF";
   }
 
   std::string Mounted;
@@ -348,8 +355,9 @@ TEST_P(PdfUnwritableFolderTest, BeginDocRaisesWithAMessage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, PdfUnwritableFolderTest,
-                         testing::Values("parent is a file", "folder is a file", "read-only folder",
-                                         "read-only parent"));
+                         testing::Values("ParentIsAFile", "FolderIsAFile", "ReadOnlyFolder",
+                                         "ReadOnlyParent"),
+                         [](const auto& info) { return std::string(info.param); });
 
 TEST_F(PdfPrinterTest, MergeCorrectsABlockAndRefusesAForeignOne) {
   THGlobal devMode = Spooler().DefaultDevMode(kPdfPrinterName);

@@ -57,6 +57,7 @@ TEST(QtCanvasWidth, FullAndHalfWidthCharactersAtSevenPointsAndSixHundredDpi) {
 }
 
 struct TWidthCase {
+  const char* Name;
   const char* Face;
   std::string Sjis;
   friend void PrintTo(const TWidthCase& c, std::ostream* out) {
@@ -86,11 +87,14 @@ TEST_P(QtCanvasAdditivity, WidthIsTheSumOfTheCharacterWidths) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, QtCanvasAdditivity,
-    testing::Values(TWidthCase{"ＭＳ Ｐ明朝", "AVATo WAVE, Type 1.7"},
-                    TWidthCase{"ＭＳ Ｐゴシック", Utf8ToSjis("日本語テキスト、かな ｶﾅ AV")},
-                    TWidthCase{"ＭＳ 明朝", Utf8ToSjis("①Ⅱ㈱№ 髙﨑 ～∥")},
-                    TWidthCase{"ＭＳ 明朝", "end with a lone lead byte \x82"},
-                    TWidthCase{"ＭＳ 明朝", "bad trail \x81\x20 and \xFD\xFE\xFF bytes"}));
+    testing::Values(
+        TWidthCase{"KerningPairs", "ＭＳ Ｐ明朝", "AVATo WAVE, Type 1.7"},
+        TWidthCase{"JapaneseProportional", "ＭＳ Ｐゴシック",
+                   Utf8ToSjis("日本語テキスト、かな ｶﾅ AV")},
+        TWidthCase{"VendorCharacters", "ＭＳ 明朝", Utf8ToSjis("①Ⅱ㈱№ 髙﨑 ～∥")},
+        TWidthCase{"LoneLeadByteAtTheEnd", "ＭＳ 明朝", "end with a lone lead byte \x82"},
+        TWidthCase{"BadTrailBytes", "ＭＳ 明朝", "bad trail \x81\x20 and \xFD\xFE\xFF bytes"}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 // Draws on an image the size of a small page: white inside, gray outside.
 class QtCanvasDrawing : public testing::Test {

@@ -11,6 +11,7 @@
 #include "platform/Printers.h"
 #include "platform/QtCanvas.h"
 #include "platform/Spooler.h"
+#include "tests/support/Programs.h"
 
 namespace {
 
@@ -32,6 +33,28 @@ class TQtEnvironment : public testing::Environment {
 
 [[maybe_unused]] testing::Environment* const QtEnvironment =
     testing::AddGlobalTestEnvironment(new TQtEnvironment);
+
+// The next shell word of `command` from `at` on; a word in single quotes loses them.
+std::string NextWord(const std::string& command, std::size_t& at) {
+  at = command.find_first_not_of(' ', at);
+  if (at == std::string::npos) return "";
+  const bool quoted = command[at] == '\'';
+  const std::size_t start = at + quoted;
+  const std::size_t end = command.find(quoted ? '\'' : ' ', start);
+  at = end == std::string::npos ? command.size() : end + quoted;
+  return command.substr(start, end - start);
+}
+
+// The program a command line runs: its first word, or the one `timeout SECONDS` runs.
+std::string CommandProgram(const std::string& command) {
+  std::size_t at = 0;
+  std::string program = NextWord(command, at);
+  if (program == "timeout") {
+    NextWord(command, at);
+    program = NextWord(command, at);
+  }
+  return program;
+}
 
 }  // namespace
 
@@ -68,6 +91,8 @@ std::string ShellQuote(const std::string& text) {
 
 std::string RunCommand(const std::string& command, int* status) {
   std::string output;
+  if (status) *status = -1;
+  if (!ProgramFound(CommandProgram(command))) return output;
   FILE* pipe = popen((command + " </dev/null").c_str(), "r");
   if (!pipe) return output;
   char buffer[4096];

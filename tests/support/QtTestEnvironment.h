@@ -25,7 +25,9 @@ class TTempFolderTest : public testing::Test {
 // them and hands them back to the platform printer, as the printer object does.
 void ApplyToCurrentPrinter(std::int16_t orientation, std::int16_t paper);
 
-// Runs `command` with sh and returns its standard output; `status` receives the exit status.
+// Runs `command` with sh and returns its standard output; `status` receives the exit status. When
+// the program it starts (its first word, or the one after `timeout N`) is not installed, the test
+// fails with "program not found: NAME" and the output is empty.
 std::string RunCommand(const std::string& command, int* status = nullptr);
 // The command line form of `text` as one quoted shell word.
 std::string ShellQuote(const std::string& text);
