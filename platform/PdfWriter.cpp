@@ -16,6 +16,7 @@
 #include <unordered_map>
 
 #include "platform/Encoding.h"
+#include "platform/FontSubset.h"
 #include "platform/SysUtils.h"
 
 namespace {
@@ -86,120 +87,10 @@ unsigned Get16(const QByteArray& data, qsizetype at) {
   return static_cast<unsigned char>(data[at]) << 8 | static_cast<unsigned char>(data[at + 1]);
 }
 
-std::uint32_t Get32(const QByteArray& data, qsizetype at) {
-  return static_cast<std::uint32_t>(Get16(data, at)) << 16 | Get16(data, at + 2);
-}
-
-void Put16(std::string& data, std::size_t at, unsigned value) {
-  data[at] = static_cast<char>(value >> 8);
-  data[at + 1] = static_cast<char>(value);
-}
-
-void Put32(std::string& data, std::size_t at, std::uint32_t value) {
-  Put16(data, at, value >> 16);
-  Put16(data, at + 2, value & 0xFFFF);
-}
-
-std::uint32_t TableChecksum(const std::string& data) {
-  std::uint32_t sum = 0;
-  for (std::size_t i = 0; i < data.size(); i += 4) {
-    std::uint32_t word = 0;
-    for (std::size_t j = 0; j < 4; ++j)
-      word = word << 8 | (i + j < data.size() ? static_cast<unsigned char>(data[i + j]) : 0);
-    sum += word;
-  }
-  return sum;
-}
-
-// The tables a PDF viewer needs of an embedded TrueType font (no character map: glyphs are
-// addressed by index).
-const char* const kEmbeddedTables[] = {"cvt ", "fpgm", "glyf", "head", "hhea",
-                                       "hmtx", "loca", "maxp", "prep"};
-
-// A TrueType font file with the glyph ids of `raw` and the outlines of the glyphs in `used` (with
-// the components of composite ones, and .notdef); every other glyph is left empty.
-std::string SubsetTrueType(const QRawFont& raw, const std::vector<bool>& used) {
-  // Qt hands out copies of the tables: the large ones are taken once.
-  std::map<std::string, std::string> tables;
-  for (const char* tag : kEmbeddedTables) {
-    if (std::strcmp(tag, "glyf") == 0 || std::strcmp(tag, "loca") == 0) continue;
-    const QByteArray table = raw.fontTable(tag);
-    if (!table.isEmpty()) tables[tag] = table.toStdString();
-  }
-  const QByteArray head = raw.fontTable("head"), loca = raw.fontTable("loca"),
-                   glyf = raw.fontTable("glyf");
-  const unsigned count = Get16(raw.fontTable("maxp"), 4);
-  const bool longOffsets = Get16(head, 50) == 1;
-  auto range = [&](unsigned glyph) {
-    const std::uint32_t start = longOffsets ? Get32(loca, 4 * glyph) : 2 * Get16(loca, 2 * glyph);
-    const std::uint32_t end =
-        longOffsets ? Get32(loca, 4 * (glyph + 1)) : 2 * Get16(loca, 2 * (glyph + 1));
-    return end > start && end <= glyf.size() ? std::pair(start, end) : std::pair(0u, 0u);
-  };
-
-  std::vector<bool> keep(count);
-  std::vector<unsigned> pending = {0};
-  for (unsigned glyph = 0; glyph < count && glyph < used.size(); ++glyph)
-    if (used[glyph]) pending.push_back(glyph);
-  while (!pending.empty()) {
-    const unsigned glyph = pending.back();
-    pending.pop_back();
-    if (glyph >= count || keep[glyph]) continue;
-    keep[glyph] = true;
-    const auto [start, end] = range(glyph);
-    if (end == 0 || static_cast<std::int16_t>(Get16(glyf, start)) >= 0) continue;
-    // A composite glyph: flags, glyph index, arguments and transform per component.
-    for (qsizetype at = start + 10; at + 4 <= end;) {
-      const unsigned flags = Get16(glyf, at);
-      pending.push_back(Get16(glyf, at + 2));
-      at += 4 + (flags & 0x0001 ? 4 : 2);
-      if (flags & 0x0008)
-        at += 2;
-      else if (flags & 0x0040)
-        at += 4;
-      else if (flags & 0x0080)
-        at += 8;
-      if (!(flags & 0x0020)) break;
-    }
-  }
-
-  std::string newGlyf, newLoca(4 * (count + 1), '\0');
-  for (unsigned glyph = 0; glyph < count; ++glyph) {
-    Put32(newLoca, 4 * glyph, static_cast<std::uint32_t>(newGlyf.size()));
-    if (!keep[glyph]) continue;
-    const auto [start, end] = range(glyph);
-    newGlyf.append(glyf.constData() + start, end - start);
-    newGlyf.resize((newGlyf.size() + 3) & ~std::size_t{3}, '\0');
-  }
-  Put32(newLoca, 4 * count, static_cast<std::uint32_t>(newGlyf.size()));
-  tables["glyf"] = std::move(newGlyf);
-  tables["loca"] = std::move(newLoca);
-  std::string& newHead = tables["head"];
-  Put32(newHead, 8, 0);   // checkSumAdjustment, set below
-  Put16(newHead, 50, 1);  // long loca offsets
-
-  const unsigned numTables = static_cast<unsigned>(tables.size());
-  unsigned entrySelector = 0;
-  while ((2u << entrySelector) <= numTables) ++entrySelector;
-  std::string file(12 + 16 * numTables, '\0');
-  Put32(file, 0, 0x00010000);
-  Put16(file, 4, numTables);
-  Put16(file, 6, 16u << entrySelector);
-  Put16(file, 8, entrySelector);
-  Put16(file, 10, numTables * 16 - (16u << entrySelector));
-  std::size_t record = 12, headOffset = 0;
-  for (const auto& [tag, data] : tables) {  // std::map: sorted by tag, as the directory must be
-    std::memcpy(file.data() + record, tag.data(), 4);
-    Put32(file, record + 4, TableChecksum(data));
-    Put32(file, record + 8, static_cast<std::uint32_t>(file.size()));
-    Put32(file, record + 12, static_cast<std::uint32_t>(data.size()));
-    if (tag == "head") headOffset = file.size();
-    file += data;
-    file.resize((file.size() + 3) & ~std::size_t{3}, '\0');
-    record += 16;
-  }
-  Put32(file, headOffset + 8, 0xB1B0AFBA - TableChecksum(file));
-  return file;
+// Whether a bold font is drawn from a face of normal weight, which Qt then emboldens.
+bool SynthesizedBold(const QRawFont& raw, bool bold) {
+  constexpr unsigned kSemiBold = 600;  // OS/2 usWeightClass
+  return bold && Get16(raw.fontTable("OS/2"), 4) < kSemiBold;
 }
 
 // A PDF name made of the letters and digits of `text`.
@@ -219,10 +110,11 @@ class TPdfCanvasDevice::TEmbeddedFont {
       : Raw(raw), Key(std::move(key)), Name("F" + std::to_string(number)) {
     const QByteArray head = raw.fontTable("head"), hhea = raw.fontTable("hhea"),
                      hmtx = raw.fontTable("hmtx");
-    // TrueType outlines (a glyph index table; the outlines themselves are taken only when the
-    // subset is made, as the table is large).
-    Embeddable = !raw.fontTable("loca").isEmpty() && !hmtx.isEmpty() && head.size() >= 54 &&
-                 Get16(raw.fontTable("maxp"), 4) > 0;
+    const TFontEmbedding embedding = head.size() >= 54 && Get16(raw.fontTable("maxp"), 4) > 0
+                                         ? EmbeddingOf(raw)
+                                         : TFontEmbedding::None;
+    Embeddable = embedding != TFontEmbedding::None;
+    Whole = embedding == TFontEmbedding::Whole;
     UnitsPerEm = std::max(16u, Get16(head, 18));
     const unsigned count = Get16(raw.fontTable("maxp"), 4);
     const unsigned metrics = std::max(1u, Get16(hhea, 34));
@@ -269,6 +161,7 @@ class TPdfCanvasDevice::TEmbeddedFont {
   std::string Name;  // resource name
   int Object = 0;    // the Type0 font, when embeddable
   bool Embeddable = false;
+  bool Whole = false;  // the licence asks for the font without subsetting
   unsigned UnitsPerEm = 1000;
   std::vector<long> Widths;
   std::vector<bool> Used;            // by glyph
@@ -450,6 +343,15 @@ void TPdfCanvasDevice::EndDocument() {
     resources += " 0 R";
     const int cidFont = d.Reserve(), descriptor = d.Reserve(), file = d.Reserve(),
               toUnicode = d.Reserve(), encoding = d.Reserve();
+    std::vector<quint32> glyphs;
+    for (const auto& entry : font->Entries) glyphs.push_back(entry.Glyph);
+    const TFontProgram program = SubsetFont(font->Raw, glyphs, font->Whole);
+    const bool cff = program.Outlines == TFontOutlines::Cff;
+    auto cidOf = [&](quint32 glyph) {
+      const auto found = program.Cids.find(glyph);
+      return found == program.Cids.end() ? 0u : found->second;
+    };
+
     // A subset's name carries a tag that differs with the glyphs it holds.
     std::uint32_t hash = 2166136261u;
     for (std::size_t glyph = 0; glyph < font->Used.size(); ++glyph)
@@ -467,27 +369,28 @@ void TPdfCanvasDevice::EndDocument() {
     type0 += " 0 R>>";
     d.WriteObject(font->Object, type0);
 
-    std::string cid = "<</Type/Font/Subtype/CIDFontType2/BaseFont/" + baseName +
+    std::string cid = std::string("<</Type/Font/Subtype/") +
+                      (cff ? "CIDFontType0" : "CIDFontType2") + "/BaseFont/" + baseName +
                       "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>"
                       "/FontDescriptor ";
     AppendInt(cid, descriptor);
-    cid += " 0 R/CIDToGIDMap/Identity/DW 1000/W[";
-    // Runs of consecutive glyphs: "first[w1 w2 ...]".
+    cid += cff ? " 0 R/DW 1000/W[" : " 0 R/CIDToGIDMap/Identity/DW 1000/W[";
+    // Runs of consecutive CIDs: "first[w1 w2 ...]".
+    std::map<unsigned, long> widths;
+    for (const auto& entry : font->Entries) widths[cidOf(entry.Glyph)] = font->Width(entry.Glyph);
+    unsigned next = 0;
     bool inRun = false;
-    for (std::size_t glyph = 0; glyph < font->Used.size(); ++glyph) {
-      if (!font->Used[glyph]) {
-        if (inRun) cid += "]";
-        inRun = false;
-        continue;
-      }
-      if (inRun) {
+    for (const auto& [id, width] : widths) {
+      if (inRun && id == next) {
         cid += ' ';
       } else {
-        AppendInt(cid, static_cast<long long>(glyph));
+        if (inRun) cid += ']';
+        AppendInt(cid, id);
         cid += '[';
         inRun = true;
       }
-      AppendHundredths(cid, font->Width(static_cast<quint32>(glyph)));
+      AppendHundredths(cid, width);
+      next = id + 1;
     }
     cid += inRun ? "]]>>" : "]>>";
     d.WriteObject(cidFont, cid);
@@ -509,17 +412,16 @@ void TPdfCanvasDevice::EndDocument() {
     AppendInt(desc, units(static_cast<std::int16_t>(Get16(hhea, 6))));
     desc += "/CapHeight ";
     AppendInt(desc, std::lround(font->Raw.capHeight() / pixels * 1000));
-    desc += "/StemV 80/FontFile2 ";
+    desc += cff ? "/StemV 80/FontFile3 " : "/StemV 80/FontFile2 ";
     AppendInt(desc, file);
     desc += " 0 R>>";
     d.WriteObject(descriptor, desc);
 
-    const std::string program = SubsetTrueType(font->Raw, font->Used);
-    std::string length1 = "/Length1 ";
-    AppendInt(length1, static_cast<long long>(program.size()));
-    d.WriteStream(file, length1, program, Z_DEFAULT_COMPRESSION);
+    std::string programDictionary = cff ? "/Subtype/CIDFontType0C" : "/Length1 ";
+    if (!cff) AppendInt(programDictionary, static_cast<long long>(program.Data.size()));
+    d.WriteStream(file, programDictionary, program.Data, Z_DEFAULT_COMPRESSION);
 
-    // The codes: to glyph ids (CIDs, the same as glyph ids here) and to the text they stand for.
+    // The codes: to CIDs and to the text they stand for.
     std::string cids, texts;
     for (std::size_t at = 0; at < font->Entries.size(); at += 100) {
       const std::size_t end = std::min(at + 100, font->Entries.size());
@@ -532,7 +434,7 @@ void TPdfCanvasDevice::EndDocument() {
         cids += '<';
         AppendCode(cids, entry.Code);
         cids += "> ";
-        AppendInt(cids, entry.Glyph);
+        AppendInt(cids, cidOf(entry.Glyph));
         cids += '\n';
         if (entry.Text.isEmpty()) continue;
         ++withText;
@@ -631,7 +533,7 @@ TPdfCanvasDevice::TFace& TPdfCanvasDevice::Face(TFontCache& cache) {
   face->Cache = &cache;
   face->Font = &Embedded(cache.Raw);
   face->Size = std::max(1, cache.Font.pixelSize());
-  face->Bold = (cache.Key.Style & fsBold) != 0;
+  face->Bold = SynthesizedBold(cache.Raw, (cache.Key.Style & fsBold) != 0);
   face->Glyphs.resize(0x10000);
   Faces.push_back(std::move(face));
   return *(LastFace = Faces.back().get());
@@ -766,6 +668,15 @@ std::string TPdfCanvasDevice::FallbackContent(TFace& face, unsigned code) {
   for (const QGlyphRun& run : layout.glyphRuns()) {
     const QRawFont raw = run.rawFont();
     TEmbeddedFont& font = Embedded(raw);
+    const bool bold = SynthesizedBold(raw, (face.Cache->Key.Style & fsBold) != 0);
+    if (font.Embeddable) {
+      // Emboldened like the print font's face, or not at all where the fallback face is bold.
+      out += bold ? "2 Tr " : "0 Tr\n";
+      if (bold) {
+        AppendReal(out, raw.pixelSize() / 24);
+        out += " w\n";
+      }
+    }
     const QList<quint32> indexes = run.glyphIndexes();
     const QList<QPointF> positions = run.positions();
     for (qsizetype i = 0; i < indexes.size(); ++i) {
@@ -782,7 +693,7 @@ std::string TPdfCanvasDevice::FallbackContent(TFace& face, unsigned code) {
         AppendCode(out, pdfCode);
         out += ">Tj ET\n";
       } else {
-        // No TrueType outlines to embed: the glyph's outline is painted as a shape.
+        // Nothing that can be embedded: the glyph's outline is painted as a shape.
         const QPainterPath path = raw.pathForGlyph(indexes[i]);
         for (int e = 0; e < path.elementCount(); ++e) {
           const QPainterPath::Element element = path.elementAt(e);
@@ -795,7 +706,7 @@ std::string TPdfCanvasDevice::FallbackContent(TFace& face, unsigned code) {
                path.elementAt(e + 1).type != QPainterPath::CurveToDataElement))
             out += "c\n";
         }
-        if (path.elementCount() > 0) out += face.Bold ? "B\n" : "f\n";
+        if (path.elementCount() > 0) out += bold ? "B\n" : "f\n";
       }
       first = false;
     }

@@ -1,9 +1,9 @@
 // PDF output of text pages, written by us rather than by Qt's PDF engine, which spends most of a
 // long job compressing one positioning operator per glyph. Qt still resolves and measures the fonts
 // (TQtTextMetrics: the same whole-pixel advances as on the screen surface) and supplies their raw
-// tables; this writer puts each TextOut into one text operator with glyph ids as two-byte CIDs,
-// embeds the fonts as Type0/CIDFontType2 with a subset of their TrueType outlines and a ToUnicode
-// map, and writes every page to the file as soon as the next one starts.
+// tables; this writer puts each TextOut into one text operator, embeds the fonts as Type0 CID fonts
+// (TrueType or CFF outlines, subset by HarfBuzz) with a ToUnicode map, and writes every page to the
+// file as soon as the next one starts.
 #pragma once
 
 #include <QPageLayout>
@@ -50,8 +50,8 @@ class TPdfCanvasDevice : public TQtTextMetrics {
   TEmbeddedFont& Embedded(const QRawFont& raw);
   void Prepare(TFace& face, TFontCache& cache, unsigned code, TFaceGlyph& glyph);
   void SelectFace(const TFace& face);
-  // Draws a character the print font lacks (or any character of a font without TrueType
-  // outlines) as Qt's font fallback does, in the cell whose baseline starts at (x, baseline).
+  // Draws a character the print font lacks (or any character of a font that cannot be
+  // embedded) as Qt's font fallback does, in the cell whose baseline starts at (x, baseline).
   void DrawFallback(TFace& face, unsigned code, int x, int baseline);
   std::string FallbackContent(TFace& face, unsigned code);
   void WritePage();

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QFontDatabase>
 #include <QImage>
 #include <QPainter>
 #include <filesystem>
@@ -201,15 +203,26 @@ class PdfRenderingTest : public PdfWriterTest {
     return count;
   }
 
-  // The rendering differs from the Qt surface's only by anti-aliasing at the edges of strokes; a
-  // shift or a wrong size does not stay below this.
+  // Whether `image` has ink (or none) within a pixel of (x, y).
+  static bool NearInk(const QImage& image, int x, int y, bool ink) {
+    for (int ny = std::max(0, y - 1); ny <= std::min(kHeight - 1, y + 1); ++ny)
+      for (int nx = std::max(0, x - 1); nx <= std::min(kWidth - 1, x + 1); ++nx)
+        if (Ink(image, nx, ny) == ink) return true;
+    return false;
+  }
+
+  // The rendering differs from the Qt surface's only by anti-aliasing at the edges of strokes,
+  // which moves an edge by a pixel at most; a shift, a wrong size or a wrong glyph does not stay
+  // below this.
   void ExpectAlike() {
     ASSERT_EQ(Rendered.size(), Expected.size());
     int ink = 0, differing = 0;
     for (int y = 0; y < kHeight; ++y)
       for (int x = 0; x < kWidth; ++x) {
-        ink += Ink(Expected, x, y);
-        differing += Ink(Expected, x, y) != Ink(Rendered, x, y);
+        const bool expected = Ink(Expected, x, y);
+        ink += expected;
+        differing +=
+            !NearInk(Rendered, x, y, expected) || !NearInk(Expected, x, y, Ink(Rendered, x, y));
       }
     ASSERT_GT(ink, 1000) << "the Qt surface drew";
     EXPECT_LT(differing, ink / 8) << differing << " of " << ink;
@@ -245,21 +258,126 @@ TEST_F(PdfRenderingTest, PageLooksLikeTheQtSurface) {
   EXPECT_NEAR(bold, InkIn(Expected, 90, 150), InkIn(Expected, 90, 150) / 8);
 }
 
-// A print font without TrueType outlines (here one with PostScript outlines) cannot be embedded as
-// a CID font: its glyphs are painted from the outlines Qt gives, in the same places.
-TEST_F(PdfRenderingTest, FontWithoutTrueTypeOutlinesIsPaintedAsShapes) {
-  const std::string file = RunCommand("fc-match -f '%{file}' 'Nimbus Sans'");
-  if (file.ends_with(".ttf") || file.ends_with(".ttc") || file.empty())
-    GTEST_SKIP() << "no font with PostScript outlines: " << file;
-  DrawBoth([](TCanvasDevice& canvas) {
-    canvas.TextOut(PrintFont("Nimbus Sans"), 40, 40, "Shapes 123");
-    canvas.TextOut(PrintFont("Nimbus Sans"), 40, 140, Utf8ToSjis("日本"));
+struct TFontCase {
+  const char* Family;
+  const char* PdfName;  // the font's name in the PDF, after the subset tag
+  const char* Type;     // as pdffonts lists it
+};
+
+// The fonts a user picks, of both kinds of outlines, two of them faces of collections: each is
+// embedded as a subset that carries its text and draws what the Qt surface draws. DejaVu Sans
+// Mono has no Japanese: Qt's fallback font draws it, and is embedded in the same way.
+TEST_F(PdfRenderingTest, EveryKindOfFontIsEmbeddedAsSearchableText) {
+  const TFontCase cases[] = {
+      {"IPAMincho", "IPAMincho-Regular", "CID TrueType"},
+      {"IPAPGothic", "IPAPGothic-Regular", "CID TrueType"},
+      {"Noto Sans CJK JP", "NotoSansCJKJP-Regular", "CID Type 0C"},
+      {"Noto Serif CJK JP", "NotoSerifCJKJP-Regular", "CID Type 0C"},
+      {"DejaVu Sans Mono", "DejaVuSansMono-Book", "CID TrueType"},
+  };
+  for (const TFontCase& c : cases) {
+    SCOPED_TRACE(c.Family);
+    ASSERT_EQ(RunCommand(std::string("fc-match -f '%{family[0]}' '") + c.Family + "'"), c.Family)
+        << "scripts/install-deps installs the font";
+    DrawBoth([&](TCanvasDevice& canvas) {
+      canvas.TextOut(PrintFont(c.Family), 40, 20, Utf8ToSjis("日本語の文字"));
+      canvas.TextOut(PrintFont(c.Family), 40, 110, "ASCII (1+2)");
+      canvas.TextOut(PrintFont(c.Family, fsBold), 40, 200, Utf8ToSjis("太字Bold"));
+    });
+    ExpectAlike();
+    // As bold as Qt draws it: emboldened where the family has no bold face, else the bold face.
+    const int bold = InkIn(Expected, 190, kHeight);
+    EXPECT_NEAR(InkIn(Rendered, 190, kHeight), bold, bold / 8);
+
+    const std::string text = RunCommand("pdftotext " + ShellQuote(Pdf()) + " -");
+    EXPECT_THAT(text, HasSubstr("日本語の文字"));
+    EXPECT_THAT(text, HasSubstr("ASCII (1+2)"));
+    EXPECT_THAT(text, HasSubstr("太字Bold"));
+    int status = -1;
+    EXPECT_THAT(RunCommand("qpdf --check " + ShellQuote(Pdf()) + " 2>&1", &status),
+                HasSubstr("No syntax or stream encoding errors"));
+    EXPECT_EQ(status, 0);
+    const std::string fonts = RunCommand("pdffonts " + ShellQuote(Pdf()));
+    EXPECT_THAT(fonts, testing::ContainsRegex(std::string("[A-Z]{6}\\+") + c.PdfName + " +" +
+                                              c.Type + " +Custom +yes yes yes"))
+        << fonts;
+    // Every font of the page is embedded.
+    EXPECT_THAT(fonts, testing::Not(testing::ContainsRegex(" no +(yes|no) +(yes|no) ")));
+  }
+}
+
+// DejaVu Sans Mono renamed "Locked Sans Mono", with the licence bits of a font that must not be
+// embedded ("restricted licence"); the family name of the font Qt now knows.
+QString AddRestrictedFont() {
+  const std::string path = RunCommand("fc-match -f '%{file}' 'DejaVu Sans Mono'");
+  QFile file(QString::fromStdString(path));
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  QByteArray data = file.readAll();
+  data.replace("DejaVu", "Locked");
+  data.replace(QByteArray("\0D\0e\0j\0a\0V\0u", 12), QByteArray("\0L\0o\0c\0k\0e\0d", 12));
+  auto get16 = [&](qsizetype at) {
+    return static_cast<unsigned char>(data[at]) << 8 | static_cast<unsigned char>(data[at + 1]);
+  };
+  for (int table = 0; table < get16(4); ++table) {
+    const qsizetype record = 12 + 16 * table;
+    if (data.mid(record, 4) != "OS/2") continue;
+    const qsizetype fsType = (get16(record + 8) << 16 | get16(record + 10)) + 8;
+    data[fsType] = 0;
+    data[fsType + 1] = 2;
+    return QFontDatabase::applicationFontFamilies(QFontDatabase::addApplicationFontFromData(data))
+        .value(0);
+  }
+  return {};
+}
+
+// A font whose licence forbids embedding is not embedded: its glyphs are painted from the outlines
+// Qt gives, in the same places; the characters it lacks still come from the embedded fallback.
+TEST_F(PdfRenderingTest, FontThatMustNotBeEmbeddedIsPaintedAsShapes) {
+  const QString family = AddRestrictedFont();
+  ASSERT_EQ(family, "Locked Sans Mono");
+  const TFont locked = PrintFont("Locked Sans Mono");
+  DrawBoth([&](TCanvasDevice& canvas) {
+    canvas.TextOut(locked, 40, 40, "Shapes 123");
+    canvas.TextOut(locked, 40, 140, Utf8ToSjis("日本"));
   });
   ExpectAlike();
   int status = -1;
   EXPECT_THAT(RunCommand("qpdf --check " + ShellQuote(Pdf()) + " 2>&1", &status),
               HasSubstr("No syntax or stream encoding errors"));
   EXPECT_EQ(status, 0);
+  const std::string fonts = RunCommand("pdffonts " + ShellQuote(Pdf()));
+  EXPECT_THAT(fonts, testing::Not(HasSubstr("Locked"))) << fonts;
+  EXPECT_THAT(fonts, HasSubstr("yes yes yes")) << "the fallback font is embedded\n" << fonts;
+  const std::string text = RunCommand("pdftotext " + ShellQuote(Pdf()) + " -");
+  EXPECT_THAT(text, testing::Not(HasSubstr("Shapes")));
+  EXPECT_THAT(text, HasSubstr("日本"));
+}
+
+// One landscape sheet of kanji: a font with CFF outlines, from a collection of 65535 glyphs, takes
+// hardly more room than a TrueType one of a fifth of that.
+TEST_F(PdfWriterTest, SheetInACffFontIsAboutAsSmallAsInATrueTypeFont) {
+  auto sheet = [&](const char* family) {
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> lead(0x88, 0x97), trail(0x9F, 0xFC);
+    const std::string pdf = Dir + "/" + family + ".pdf";
+    TFileDevice device(A4Landscape(), pdf);
+    device.StartDoc("sheet");
+    device.StartPage();
+    for (int row = 0; row < 60; ++row)
+      for (const int x : {150, 3600}) {
+        std::string line;
+        for (int i = 0; i < 48; ++i) {
+          line += static_cast<char>(lead(random));
+          line += static_cast<char>(trail(random));
+        }
+        device.Surface().TextOut(PrintFont(family), x, 150 + row * 78, line);
+      }
+    device.EndDoc();
+    EXPECT_THAT(RunCommand("pdffonts " + ShellQuote(pdf)), HasSubstr("yes yes yes")) << family;
+    return fs::file_size(pdf);
+  };
+  const auto mincho = sheet("IPAMincho"), noto = sheet("Noto Sans CJK JP");
+  EXPECT_LE(noto * 2, mincho * 3) << "IPAMincho " << mincho << " bytes, Noto Sans CJK JP " << noto;
 }
 
 // A document of several pages and fonts, with a character none of the print fonts has (drawn by
