@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/PdfWriter.h"
+#include "platform/PdfPrintDevice.h"
 #include "platform/SysUtils.h"
 
 namespace {
@@ -128,17 +128,15 @@ int QueueResolution(TCupsDest& dest) {
 
 class TCupsHandle : public TPrinterHandle {};
 
-class TCupsPrintDevice : public TPdfPrintDevice {
+// Writes each job into a temporary file and hands it to the queue.
+class TCupsOutput : public TPdfOutput {
  public:
-  TCupsPrintDevice(std::string device, const QPageLayout& layout, int dpi)
-      : TPdfPrintDevice(layout, dpi),
-        Device(std::move(device)),
+  TCupsOutput(std::string device, const QPageLayout& layout)
+      : Device(std::move(device)),
         Media(layout.pageSize().key().toStdString()),
         Landscape(layout.orientation() == QPageLayout::Landscape) {}
-  ~TCupsPrintDevice() override { AbortDoc(); }
 
- protected:
-  std::string OpenOutput(const std::string&) override {
+  int Open(const std::string&) override {
     TCupsDest dest(Device);
     if (!dest) RaiseGone(Device);
     if (dest.Option("printer-is-accepting-jobs") == "false")
@@ -149,15 +147,16 @@ class TCupsPrintDevice : public TPdfPrintDevice {
     const int fd = mkstemps(path.data(), 4);
     if (fd < 0)
       throw EPrinter("The print job cannot be prepared: " + path + ": " + std::strerror(errno));
-    ::close(fd);
-    return path;
+    Path = path;
+    return fd;
   }
 
-  void Deliver(const std::string& path, const std::string& title) override {
+  void Deliver(const std::string& title) override {
     cups_option_t* options = nullptr;
     int count = cupsAddOption("media", Media.c_str(), 0, &options);
     if (Landscape) count = cupsAddOption("landscape", "", count, &options);
     const std::string queue = Device.substr(0, Device.find('/'));
+    const std::string path = std::exchange(Path, {});
     const int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, queue.c_str(), path.c_str(), title.c_str(),
                                    count, options);
     cupsFreeOptions(count, options);
@@ -167,12 +166,13 @@ class TCupsPrintDevice : public TPdfPrintDevice {
                      cupsLastErrorString() + ")");
   }
 
-  void Discard(const std::string& path) override { ::unlink(path.c_str()); }
+  void Discard() noexcept override { ::unlink(std::exchange(Path, {}).c_str()); }
 
  private:
   std::string Device;
   std::string Media;
   bool Landscape;
+  std::string Path;  // of the open job
 };
 
 }  // namespace
@@ -262,5 +262,6 @@ std::unique_ptr<TPrintDevice> TCupsSpooler::CreateDC(const std::string& device,
   if (orientation == QPageLayout::Landscape)
     margins = QMarginsF(margins.bottom(), margins.left(), margins.top(), margins.right());
   const QPageLayout layout(portrait.pageSize(), orientation, margins, portrait.units(), margins);
-  return std::make_unique<TCupsPrintDevice>(device, layout, QueueResolution(dest));
+  return std::make_unique<TPdfPrintDevice>(layout, QueueResolution(dest),
+                                           std::make_unique<TCupsOutput>(device, layout));
 }

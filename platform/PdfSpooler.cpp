@@ -8,7 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/PdfWriter.h"
+#include "platform/PdfPrintDevice.h"
 #include "platform/SysUtils.h"
 
 namespace {
@@ -62,14 +62,13 @@ std::string BaseName(const std::string& title) {
 
 class TPdfHandle : public TPrinterHandle {};
 
-class TPdfFolderDevice : public TPdfPrintDevice {
+// Claims a file name in the folder for each job and keeps what was written there.
+class TPdfFolderOutput : public TPdfOutput {
  public:
-  TPdfFolderDevice(const QPageLayout& layout, std::string folder, std::shared_ptr<std::string> last)
-      : TPdfPrintDevice(layout, kPdfResolution), Folder(std::move(folder)), Last(std::move(last)) {}
-  ~TPdfFolderDevice() override { AbortDoc(); }
+  TPdfFolderOutput(std::string folder, std::shared_ptr<std::string> last)
+      : Folder(std::move(folder)), Last(std::move(last)) {}
 
- protected:
-  std::string OpenOutput(const std::string& title) override {
+  int Open(const std::string& title) override {
     std::error_code error;
     std::filesystem::create_directories(Folder, error);
     if (error)
@@ -80,8 +79,8 @@ class TPdfFolderDevice : public TPdfPrintDevice {
       // O_EXCL claims the name: an existing file (or link) is never written over.
       const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       if (fd >= 0) {
-        ::close(fd);
-        return path;
+        Path = path;
+        return fd;
       }
       if (errno != EEXIST)
         throw EPrinter("The PDF file cannot be written in " + Folder + ": " + std::strerror(errno));
@@ -90,13 +89,14 @@ class TPdfFolderDevice : public TPdfPrintDevice {
                    BaseName(title));
   }
 
-  void Deliver(const std::string& path, const std::string&) override { *Last = path; }
+  void Deliver(const std::string&) override { *Last = std::exchange(Path, {}); }
 
-  void Discard(const std::string& path) override { ::unlink(path.c_str()); }
+  void Discard() noexcept override { ::unlink(std::exchange(Path, {}).c_str()); }
 
  private:
   std::string Folder;
   std::shared_ptr<std::string> Last;
+  std::string Path;  // of the open job
 };
 
 std::string DefaultFolder() {
@@ -149,5 +149,6 @@ std::unique_ptr<TPrintDevice> TPdfSpooler::CreateDC(const std::string& device,
   // No margins: the printable area is the whole sheet.
   const QPageLayout layout(SelectedPaper(PdfCaps(), devMode)->Size, SelectedOrientation(devMode),
                            QMarginsF());
-  return std::make_unique<TPdfFolderDevice>(layout, FolderPath, Last);
+  return std::make_unique<TPdfPrintDevice>(layout, kPdfResolution,
+                                           std::make_unique<TPdfFolderOutput>(FolderPath, Last));
 }

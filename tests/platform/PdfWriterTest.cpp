@@ -1,5 +1,6 @@
 // The PDF writer read back with poppler's and qpdf's tools: text and its positions, the rendering
 // against what the Qt surface draws for the same calls, the file's structure and size.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@
 #include <regex>
 
 #include "platform/Encoding.h"
-#include "platform/PdfWriter.h"
+#include "platform/PdfPrintDevice.h"
 #include "platform/SysUtils.h"
 #include "tests/support/QtTestEnvironment.h"
 
@@ -25,23 +26,36 @@ namespace {
 constexpr int kDpi = 600;
 
 // Writes the job to a file of the test's folder and records what became of it.
+struct TFileOutput : TPdfOutput {
+  explicit TFileOutput(std::string path) : Path(std::move(path)) {}
+
+  int Open(const std::string&) override {
+    const int fd = ::open(Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) throw EPrinter(Path + " cannot be written");
+    return fd;
+  }
+  void Deliver(const std::string&) override { Delivered = Path; }
+  // The file may be a device (/dev/full): never removed here.
+  void Discard() noexcept override { Discarded = true; }
+
+  std::string Path;
+  std::string Delivered;
+  bool Discarded = false;
+};
+
 class TFileDevice : public TPdfPrintDevice {
  public:
   TFileDevice(const QPageLayout& layout, std::string path)
-      : TPdfPrintDevice(layout, kDpi), Path(std::move(path)) {}
-  ~TFileDevice() override { AbortDoc(); }
+      : TFileDevice(layout, new TFileOutput(std::move(path))) {}
 
-  std::string Delivered;
-  bool Discarded = false;
-
- protected:
-  std::string OpenOutput(const std::string&) override { return Path; }
-  void Deliver(const std::string& path, const std::string&) override { Delivered = path; }
-  // The file may be a device (/dev/full): never removed here.
-  void Discard(const std::string&) override { Discarded = true; }
+  const TFileOutput& Output() const { return *FileOutput; }
 
  private:
-  std::string Path;
+  // The device owns the output; the test keeps looking at it.
+  TFileDevice(const QPageLayout& layout, TFileOutput* output)
+      : TPdfPrintDevice(layout, kDpi, std::unique_ptr<TPdfOutput>(output)), FileOutput(output) {}
+
+  const TFileOutput* FileOutput;
 };
 
 TFont PrintFont(const char* name = "ＭＳ 明朝", TFontStyles style = 0) {
@@ -147,7 +161,7 @@ TEST_F(PdfWriterTest, TextComesBackWhereItWasDrawn) {
     device.Surface().TextOut(font, c.X, c.Y, Utf8ToSjis(c.Text));
   }
   device.EndDoc();
-  ASSERT_EQ(device.Delivered, Pdf());
+  ASSERT_EQ(device.Output().Delivered, Pdf());
 
   const std::vector<TWord> words = Words(Pdf());
   for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -475,8 +489,8 @@ TEST_F(PdfWriterTest, WriteErrorFailsTheJob) {
   } catch (const EPrinter& e) {
     EXPECT_THAT(e.Message, HasSubstr("full disk"));
   }
-  EXPECT_TRUE(device.Discarded);
-  EXPECT_EQ(device.Delivered, "");
+  EXPECT_TRUE(device.Output().Discarded);
+  EXPECT_EQ(device.Output().Delivered, "");
   // The device is ready for the next job.
   EXPECT_THROW(device.Surface().TextOut(PrintFont(), 0, 0, "x"), EPrinter);
 }
@@ -489,7 +503,7 @@ TEST_F(PdfWriterTest, DrawingNeedsAnOpenJobAndJobsDoNotNest) {
   device.StartDoc("one");
   EXPECT_THROW(device.StartDoc("two"), EPrinter);
   device.EndDoc();
-  EXPECT_EQ(device.Delivered, Pdf());
+  EXPECT_EQ(device.Output().Delivered, Pdf());
 }
 
 }  // namespace

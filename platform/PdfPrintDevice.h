@@ -1,0 +1,49 @@
+// The print device of the spoolers that hand jobs on as PDF files: a job is drawn into a PDF
+// (TPdfCanvasDevice) and its file goes where the device's output says.
+#pragma once
+
+#include <QPageLayout>
+#include <memory>
+#include <string>
+
+#include "platform/PdfCanvas.h"
+#include "platform/Spooler.h"
+
+// Where the PDF of a job goes: a spooler's own part of the device.
+class TPdfOutput {
+ public:
+  virtual ~TPdfOutput() = default;
+  // Opens the file the job `title` (UTF-8) is written to: a descriptor open for writing, which
+  // the writer takes over. Raises EPrinter when there can be none.
+  virtual int Open(const std::string& title) = 0;
+  // Hands the finished file on (the writer has closed it); raises EPrinter when that fails.
+  virtual void Deliver(const std::string& title) = 0;
+  // Drops what was written of a job that was not finished; never raises.
+  virtual void Discard() noexcept = 0;
+};
+
+// A device context that writes a job into a PDF file. Measures at any time; draws between StartDoc
+// and EndDoc. A job still open when the device goes is discarded.
+class TPdfPrintDevice : public TPrintDevice {
+ public:
+  // `layout`'s margins bound the printable area; coordinates are device pixels at `dpi`.
+  TPdfPrintDevice(const QPageLayout& layout, int dpi, std::unique_ptr<TPdfOutput> output);
+  ~TPdfPrintDevice() override;
+
+  int GetDeviceCaps(int index) override;
+  TCanvasDevice& Surface() override { return Canvas; }
+  void StartDoc(const std::string& title) override;
+  void StartPage() override;
+  void EndPage() override {}
+  void EndDoc() override;
+  void AbortDoc() override;
+
+ private:
+  QPageLayout Layout;
+  int Dpi;
+  std::unique_ptr<TPdfOutput> Output;
+  TPdfCanvasDevice Canvas;
+  std::string Title;
+  bool Open = false;  // the output holds a job's file
+  int Pages = 0;
+};
