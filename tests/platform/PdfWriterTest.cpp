@@ -8,6 +8,8 @@
 #include <QFontDatabase>
 #include <QImage>
 #include <QPainter>
+#include <clocale>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -475,6 +477,44 @@ TEST_F(PdfWriterTest, PagesGoToTheFileAndMemoryStaysFlat) {
   EXPECT_LT(resident, residentBefore + grown / 4)
       << "grew by " << (resident - residentBefore) << " bytes while the file grew by " << grown;
   EXPECT_THAT(RunCommand("pdfinfo " + ShellQuote(Pdf())), HasSubstr("Pages:           600"));
+}
+
+// Users run under locales that write a decimal comma; the numbers of the PDF keep their point.
+TEST_F(PdfWriterTest, NumbersDoNotFollowTheLocale) {
+  // A locale of our own, compiled into the test's folder: the machine's set is left alone.
+  int status = -1;
+  RunCommand("localedef -i de_DE -f UTF-8 " + ShellQuote(Dir + "/de_DE.UTF-8") + " 2>&1", &status);
+  ASSERT_EQ(status, 0) << "localedef needs the locales package";
+  const std::string previous = std::setlocale(LC_ALL, nullptr);
+  setenv("LOCPATH", Dir.c_str(), 1);
+  ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr);
+  char decimal[16];
+  std::snprintf(decimal, sizeof decimal, "%.1f", 0.5);
+  EXPECT_STREQ(decimal, "0,5") << "the locale writes a decimal comma";
+
+  const QPageLayout layout(QPageSize(QPageSize::A5), QPageLayout::Portrait,
+                           QMarginsF(7.5, 7.5, 7.5, 7.5));
+  TFileDevice device(layout, Pdf());
+  device.StartDoc("Komma");
+  device.StartPage();
+  device.Surface().TextOut(PrintFont("ＭＳ Ｐ明朝"), 1000, 2000, "Dezimalzeichen");
+  device.Surface().TextOut(PrintFont("ＭＳ Ｐ明朝", fsBold), 1000, 2100, "fett");
+  device.EndDoc();
+  std::setlocale(LC_ALL, previous.c_str());
+  unsetenv("LOCPATH");
+
+  int check = -1;
+  EXPECT_THAT(RunCommand("qpdf --check " + ShellQuote(Pdf()) + " 2>&1", &check),
+              HasSubstr("No syntax or stream encoding errors"));
+  EXPECT_EQ(check, 0);
+  // The text is where it was drawn, from the printable area's corner (a fraction of a point from
+  // the sheet's).
+  const QPoint origin = layout.paintRectPixels(kDpi).topLeft();
+  const std::vector<TWord> words = Words(Pdf());
+  ASSERT_EQ(words.size(), 2u) << RunCommand("pdftotext " + ShellQuote(Pdf()) + " -");
+  EXPECT_EQ(words[0].Text, "Dezimalzeichen");
+  EXPECT_NEAR(words[0].XMin, 1000 + origin.x(), 1);
+  EXPECT_NEAR(words[0].YMin, 2000 + origin.y(), 1);
 }
 
 // A file that cannot be written to the end is an error, never a delivered job.
