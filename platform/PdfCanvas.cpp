@@ -24,12 +24,12 @@ struct TPdfCanvasDevice::TFaceGlyph {
   long Adjust = 0;  // hundredths of a thousandth of the font size
 };
 
-// A TFont as drawn in the document: its embedded font, size and style.
+// A TFont as drawn in the document: its embedded font and size.
 struct TPdfCanvasDevice::TFace {
   const TFontCache* Cache = nullptr;
   TPdfFont* Font = nullptr;
   int Size = 0;
-  bool Bold = false;
+  bool Bold = false;  // emboldened by stroking the outlines, as Qt does for a face of normal weight
   std::vector<TFaceGlyph> Glyphs;
   // What draws the characters the font lacks, from their cells' baseline origin.
   std::unordered_map<unsigned, std::string> Fallbacks;

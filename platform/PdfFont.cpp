@@ -94,11 +94,14 @@ void TPdfFont::Write(TPdfFile& file, int object) const {
   };
 
   // A subset's name carries a tag that differs with the glyphs it holds.
-  std::uint32_t hash = 2166136261u;
-  for (const auto& entry : Entries) hash = (hash ^ entry.Glyph) * 16777619u;
   std::string baseName;
-  for (int i = 0; i < 6; ++i, hash /= 26) baseName += static_cast<char>('A' + hash % 26);
-  baseName += '+' + NameOf(Font.familyName()) + '-' + NameOf(Font.styleName());
+  if (!Whole) {
+    std::uint32_t hash = 2166136261u;
+    for (const auto& entry : Entries) hash = (hash ^ entry.Glyph) * 16777619u;
+    for (int i = 0; i < 6; ++i, hash /= 26) baseName += static_cast<char>('A' + hash % 26);
+    baseName += '+';
+  }
+  baseName += NameOf(Font.familyName()) + '-' + NameOf(Font.styleName());
 
   std::string type0 = "<</Type/Font/Subtype/Type0/BaseFont/" + baseName + "/Encoding ";
   AppendInt(type0, encoding);

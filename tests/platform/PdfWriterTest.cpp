@@ -322,35 +322,37 @@ TEST_F(PdfRenderingTest, EveryKindOfFontIsEmbeddedAsSearchableText) {
   }
 }
 
-// DejaVu Sans Mono renamed "Locked Sans Mono", with the licence bits of a font that must not be
-// embedded ("restricted licence"); the family name of the font Qt now knows.
-QString AddRestrictedFont() {
+// DejaVu Sans Mono renamed `name` Sans Mono (`name` has six letters), with the licence bits
+// `fsType`; the family name of the font Qt now knows.
+QString AddLicensedFont(const char* name, unsigned fsType) {
   const std::string path = RunCommand("fc-match -f '%{file}' 'DejaVu Sans Mono'");
   QFile file(QString::fromStdString(path));
   if (!file.open(QIODevice::ReadOnly)) return {};
   QByteArray data = file.readAll();
-  data.replace("DejaVu", "Locked");
-  data.replace(QByteArray("\0D\0e\0j\0a\0V\0u", 12), QByteArray("\0L\0o\0c\0k\0e\0d", 12));
+  data.replace("DejaVu", name);
+  QByteArray wide;
+  for (const char* c = name; *c; ++c) wide.append('\0').append(*c);
+  data.replace(QByteArray("\0D\0e\0j\0a\0V\0u", 12), wide);
   auto get16 = [&](qsizetype at) {
     return static_cast<unsigned char>(data[at]) << 8 | static_cast<unsigned char>(data[at + 1]);
   };
   for (int table = 0; table < get16(4); ++table) {
     const qsizetype record = 12 + 16 * table;
     if (data.mid(record, 4) != "OS/2") continue;
-    const qsizetype fsType = (get16(record + 8) << 16 | get16(record + 10)) + 8;
-    data[fsType] = 0;
-    data[fsType + 1] = 2;
+    const qsizetype at = (get16(record + 8) << 16 | get16(record + 10)) + 8;
+    data[at] = static_cast<char>(fsType >> 8);
+    data[at + 1] = static_cast<char>(fsType);
     return QFontDatabase::applicationFontFamilies(QFontDatabase::addApplicationFontFromData(data))
         .value(0);
   }
   return {};
 }
 
-// A font whose licence forbids embedding is not embedded: its glyphs are painted from the outlines
-// Qt gives, in the same places; the characters it lacks still come from the embedded fallback.
+// A font whose licence forbids embedding ("restricted licence") is not embedded: its glyphs are
+// painted from the outlines Qt gives, in the same places; the characters it lacks still come from
+// the embedded fallback.
 TEST_F(PdfRenderingTest, FontThatMustNotBeEmbeddedIsPaintedAsShapes) {
-  const QString family = AddRestrictedFont();
-  ASSERT_EQ(family, "Locked Sans Mono");
+  ASSERT_EQ(AddLicensedFont("Locked", 0x0002), "Locked Sans Mono");
   const TFont locked = PrintFont("Locked Sans Mono");
   DrawBoth([&](TCanvasDevice& canvas) {
     canvas.TextOut(locked, 40, 40, "Shapes 123");
@@ -367,6 +369,18 @@ TEST_F(PdfRenderingTest, FontThatMustNotBeEmbeddedIsPaintedAsShapes) {
   const std::string text = RunCommand("pdftotext " + ShellQuote(Pdf()) + " -");
   EXPECT_THAT(text, testing::Not(HasSubstr("Shapes")));
   EXPECT_THAT(text, HasSubstr("日本"));
+}
+
+// A font whose licence allows embedding but not subsetting is embedded whole.
+TEST_F(PdfRenderingTest, FontThatMustNotBeSubsetIsEmbeddedWhole) {
+  ASSERT_EQ(AddLicensedFont("Wholly", 0x0100), "Wholly Sans Mono");
+  DrawBoth([&](TCanvasDevice& canvas) {
+    canvas.TextOut(PrintFont("Wholly Sans Mono"), 40, 40, "Whole 123");
+  });
+  ExpectAlike();
+  EXPECT_THAT(RunCommand("pdftotext " + ShellQuote(Pdf()) + " -"), HasSubstr("Whole 123"));
+  EXPECT_THAT(RunCommand("pdffonts " + ShellQuote(Pdf())),
+              testing::ContainsRegex("\nWhollySansMono-Book +CID TrueType +Custom +yes +no +yes"));
 }
 
 // One landscape sheet of kanji: a font with CFF outlines, from a collection of 65535 glyphs, takes
