@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 
 #include "platform/FontSubset.h"
@@ -13,6 +14,26 @@ namespace {
 unsigned Get16(const QByteArray& data, qsizetype at) {
   if (at < 0 || at + 2 > data.size()) return 0;
   return static_cast<unsigned char>(data[at]) << 8 | static_cast<unsigned char>(data[at + 1]);
+}
+
+// The runs of consecutive CIDs of a /W array: "first[w1 w2 ...]".
+std::string WidthRuns(const std::map<unsigned, long>& widths) {
+  std::string runs;
+  unsigned next = 0;
+  bool inRun = false;
+  for (const auto& [cid, width] : widths) {
+    if (inRun && cid == next) {
+      runs += ' ';
+    } else {
+      if (inRun) runs += ']';
+      AppendInt(runs, cid);
+      runs += '[';
+      inRun = true;
+    }
+    AppendHundredths(runs, width);
+    next = cid + 1;
+  }
+  return inRun ? runs + "]" : runs;
 }
 
 // The program of a CMap with the codes of an embedded font: one byte up to 7F, two from 8000 on.
@@ -81,6 +102,60 @@ std::uint32_t TPdfFont::Use(quint32 glyph, const QString& text) {
   return code;
 }
 
+std::string TPdfFont::Metrics() const {
+  const QByteArray head = Font.fontTable("head");
+  auto units = [&](int value) { return std::lround(value * 1000.0 / UnitsPerEm); };
+  const double pixels = std::max(1.0, Font.pixelSize());
+  std::string desc = "/FontBBox[";
+  for (int at : {36, 38, 40, 42}) {
+    AppendInt(desc, units(static_cast<std::int16_t>(Get16(head, at))));
+    desc += at == 42 ? "]" : " ";
+  }
+  // The horizontal header's ascender and descender: the character cell that text extraction
+  // reports, as Qt's own metrics of the line give it.
+  const QByteArray hhea = Font.fontTable("hhea");
+  desc += "/ItalicAngle 0/Ascent ";
+  AppendInt(desc, units(static_cast<std::int16_t>(Get16(hhea, 4))));
+  desc += "/Descent ";
+  AppendInt(desc, units(static_cast<std::int16_t>(Get16(hhea, 6))));
+  desc += "/CapHeight ";
+  AppendInt(desc, std::lround(Font.capHeight() / pixels * 1000));
+  desc += "/StemV 80";
+  return desc;
+}
+
+std::pair<std::string, std::string> TPdfFont::CodeMaps(
+    const std::function<unsigned(quint32)>& cidOf) const {
+  std::string cids, texts;
+  for (std::size_t at = 0; at < Entries.size(); at += 100) {
+    const std::size_t end = std::min(at + 100, Entries.size());
+    std::string block;
+    int withText = 0;
+    AppendInt(cids, static_cast<long long>(end - at));
+    cids += " begincidchar\n";
+    for (std::size_t i = at; i < end; ++i) {
+      const auto& entry = Entries[i];
+      cids += '<';
+      AppendCode(cids, entry.Code);
+      cids += "> ";
+      AppendInt(cids, cidOf(entry.Glyph));
+      cids += '\n';
+      if (entry.Text.isEmpty()) continue;
+      ++withText;
+      block += '<';
+      AppendCode(block, entry.Code);
+      block += "><";
+      for (const QChar c : entry.Text) AppendHex(block, c.unicode(), 4);
+      block += ">\n";
+    }
+    cids += "endcidchar\n";
+    if (withText == 0) continue;
+    AppendInt(texts, withText);
+    texts += " beginbfchar\n" + block + "endbfchar\n";
+  }
+  return {cids, texts};
+}
+
 void TPdfFont::Write(TPdfFile& file, int object) const {
   const int cidFont = file.Reserve(), descriptor = file.Reserve(), program = file.Reserve(),
             toUnicode = file.Reserve(), encoding = file.Reserve();
@@ -118,44 +193,14 @@ void TPdfFont::Write(TPdfFile& file, int object) const {
                     "/FontDescriptor ";
   AppendInt(cid, descriptor);
   cid += cff ? " 0 R/DW 1000/W[" : " 0 R/CIDToGIDMap/Identity/DW 1000/W[";
-  // Runs of consecutive CIDs: "first[w1 w2 ...]".
   std::map<unsigned, long> widths;
   for (const auto& entry : Entries) widths[cidOf(entry.Glyph)] = Width(entry.Glyph);
-  unsigned next = 0;
-  bool inRun = false;
-  for (const auto& [id, width] : widths) {
-    if (inRun && id == next) {
-      cid += ' ';
-    } else {
-      if (inRun) cid += ']';
-      AppendInt(cid, id);
-      cid += '[';
-      inRun = true;
-    }
-    AppendHundredths(cid, width);
-    next = id + 1;
-  }
-  cid += inRun ? "]]>>" : "]>>";
+  cid += WidthRuns(widths) + "]>>";
   file.WriteObject(cidFont, cid);
 
-  const QByteArray head = Font.fontTable("head");
-  auto units = [&](int value) { return std::lround(value * 1000.0 / UnitsPerEm); };
-  const double pixels = std::max(1.0, Font.pixelSize());
-  std::string desc = "<</Type/FontDescriptor/FontName/" + baseName + "/Flags 4/FontBBox[";
-  for (int at : {36, 38, 40, 42}) {
-    AppendInt(desc, units(static_cast<std::int16_t>(Get16(head, at))));
-    desc += at == 42 ? "]" : " ";
-  }
-  // The horizontal header's ascender and descender: the character cell that text extraction
-  // reports, as Qt's own metrics of the line give it.
-  const QByteArray hhea = Font.fontTable("hhea");
-  desc += "/ItalicAngle 0/Ascent ";
-  AppendInt(desc, units(static_cast<std::int16_t>(Get16(hhea, 4))));
-  desc += "/Descent ";
-  AppendInt(desc, units(static_cast<std::int16_t>(Get16(hhea, 6))));
-  desc += "/CapHeight ";
-  AppendInt(desc, std::lround(Font.capHeight() / pixels * 1000));
-  desc += cff ? "/StemV 80/FontFile3 " : "/StemV 80/FontFile2 ";
+  std::string desc = "<</Type/FontDescriptor/FontName/" + baseName + "/Flags 4";
+  desc += Metrics();
+  desc += cff ? "/FontFile3 " : "/FontFile2 ";
   AppendInt(desc, program);
   desc += " 0 R>>";
   file.WriteObject(descriptor, desc);
@@ -164,34 +209,7 @@ void TPdfFont::Write(TPdfFile& file, int object) const {
   if (!cff) AppendInt(programDictionary, static_cast<long long>(subset.Data.size()));
   file.WriteStream(program, programDictionary, subset.Data, TPdfFile::kDefaultCompression);
 
-  // The codes: to CIDs and to the text they stand for.
-  std::string cids, texts;
-  for (std::size_t at = 0; at < Entries.size(); at += 100) {
-    const std::size_t end = std::min(at + 100, Entries.size());
-    std::string block;
-    int withText = 0;
-    AppendInt(cids, static_cast<long long>(end - at));
-    cids += " begincidchar\n";
-    for (std::size_t i = at; i < end; ++i) {
-      const auto& entry = Entries[i];
-      cids += '<';
-      AppendCode(cids, entry.Code);
-      cids += "> ";
-      AppendInt(cids, cidOf(entry.Glyph));
-      cids += '\n';
-      if (entry.Text.isEmpty()) continue;
-      ++withText;
-      block += '<';
-      AppendCode(block, entry.Code);
-      block += "><";
-      for (const QChar c : entry.Text) AppendHex(block, c.unicode(), 4);
-      block += ">\n";
-    }
-    cids += "endcidchar\n";
-    if (withText == 0) continue;
-    AppendInt(texts, withText);
-    texts += " beginbfchar\n" + block + "endbfchar\n";
-  }
+  const auto [cids, texts] = CodeMaps(cidOf);
   const std::string cmapName = "Quillmoor-" + ResourceName;
   file.WriteStream(encoding,
                    "/Type/CMap/CMapName/" + cmapName +

@@ -6,7 +6,9 @@
 
 #include <QRawFont>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class TPdfFile;
@@ -45,6 +47,12 @@ class TPdfFont {
     quint32 Glyph;
     QString Text;
   };
+
+  // The descriptor's entries of the font's box and vertical metrics.
+  std::string Metrics() const;
+  // The bodies of the CMaps from the codes to the CIDs (given by `cidOf` for each glyph) and to the
+  // text.
+  std::pair<std::string, std::string> CodeMaps(const std::function<unsigned(quint32)>& cidOf) const;
 
   QRawFont Font;
   std::string FontKey;
