@@ -132,6 +132,11 @@ void TPrintEngine::StartText(std::string_view text) {
   RestPos = 0;
   LinePos = LineEnd = 0;
   PendingLine = false;
+  // Blanks, tabs, line breaks, form feeds and the other control bytes show nothing on paper; none
+  // of them can be the trail byte of a double-byte character, so the text is read from its end.
+  const auto drawable = std::find_if(Text.rbegin(), Text.rend(),
+                                     [](char c) { return static_cast<unsigned char>(c) > ' '; });
+  DrawableEnd = static_cast<std::size_t>(Text.rend() - drawable);
 }
 
 void TPrintEngine::TakeSourceLine() {
@@ -219,7 +224,10 @@ bool TPrintEngine::AdvancePage() {
       s.OnRightHalf = false;
     }
   }
-  if (draw) DrawFrameAndHeader();
+  if (draw) {
+    s.JobHasPage = true;
+    DrawFrameAndHeader();
+  }
 
   s.LineX = g.MarginLeft + g.InsetLeft + (s.OnRightHalf ? g.PageWidth + g.PageGap : 0);
   s.LineY = g.MarginTop + g.HeaderHeight + g.InsetTop;
@@ -314,6 +322,9 @@ void TPrintEngine::PrintDocument(const std::string& title, const std::string& te
       s.LineY += advance;
       if (!PageBreakRequested && s.LineY + advance < textBottom) continue;
     }
+    // A document whose rest is blank (its last line filled the page, or only form feeds and empty
+    // lines follow) ends on this page rather than spend a page on nothing.
+    if (LinePos >= DrawableEnd) break;
     Application().ProcessMessages();
     if (!AdvancePage()) break;
   }

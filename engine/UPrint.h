@@ -37,8 +37,9 @@ struct TSheetGeometry {
 // The running state of one print request.
 struct TPageState {
   int DocumentCount = 0;  // 2 or more: a multi-document request, the page range does not apply
-  int SheetCount = 0;     // sheets finished by NewPage; the jobs add the one EndDoc finishes
+  int SheetCount = 0;     // sheets finished by NewPage; jobs add the printed one EndDoc finishes
   bool FirstPageOfJob = true;
+  bool JobHasPage = false;  // a logical page of the current job has been printed
   bool OnRightHalf = false;
   int PageNumber = 0;
   int LineNumber = 0;
@@ -149,6 +150,9 @@ class TPrintEngine {
   std::size_t LinePos = 0;
   std::size_t LineEnd = 0;
   bool PendingLine = false;
+  // One past the last byte of Text that prints as more than blank space; a page is begun only
+  // while the text still unread (from LinePos on) reaches it.
+  std::size_t DrawableEnd = 0;
 };
 
 // The program's one engine.

@@ -43,9 +43,16 @@ int RunRequest(int documentCount, TBody body) {
   return engine.PageState.SheetCount;
 }
 
-// The sheet that EndDoc finishes counts as one more.
+// Ends the job; the sheet that EndDoc finishes counts as one more. A job without a printed page
+// (no file of a packed request loaded, or the page range begins after the document's end) would
+// only give a blank sheet: it is dropped and counts nothing.
 void EndJobCounted() {
-  ++PrintEngine().PageState.SheetCount;
+  TPageState& state = PrintEngine().PageState;
+  if (!state.JobHasPage) {
+    KwPrinter->Abort();
+    return;
+  }
+  ++state.SheetCount;
   EndJob();
 }
 
@@ -78,6 +85,7 @@ void BeginJob(const std::string& title) {
   state.LineNumber = 0;
   state.PageNumber = 0;
   state.FirstPageOfJob = true;
+  state.JobHasPage = false;
   state.OnRightHalf = false;
 }
 
@@ -105,7 +113,7 @@ int PrintFiles(const std::vector<std::string>& paths, bool OneJobPerFile,
         EndJobCounted();
       }
     } else {
-      // The job is opened and closed even when no file loads.
+      // The files load while the job is open; when none does, the job is dropped unprinted.
       BeginJob("vexmo");
       for (const std::string& path : paths)
         if (load(path)) engine.PrintDocument(TitleOf(path), text);

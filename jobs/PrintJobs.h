@@ -1,5 +1,6 @@
 // Print requests: a list of files, one job per file or packed into one job, and one text under a
-// title. Each request returns the number of sheets it used. One request runs at a time; an error
+// title. Each request returns the number of sheets it printed; a job that prints no page is
+// dropped, so no blank sheet comes out and none is counted. One request runs at a time; an error
 // that ends a request drops the job it had open before the error passes on, so the next request
 // finds the printer free.
 #pragma once

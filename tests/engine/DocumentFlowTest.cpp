@@ -103,33 +103,152 @@ TEST_F(DocumentFlowTest, NumberingStartsAtOneOnTheFirstPrintedPage) {
   EXPECT_EQ(body[8].Text, "5");
 }
 
-TEST_F(DocumentFlowTest, ALastLineThatFillsItsPageStillAdvances) {
-  struct {
-    const char* Name;
-    std::string Text;
-    bool FormFeeds;
-    int Sheets;
-    std::vector<std::string> Headers;  // page labels only
-  } const cases[] = {
-      {"OnePageFull", NumberedLines(kLinesPerPage), false, 0, {"Page1", "Page2"}},
-      {"TwoPagesFull", NumberedLines(2 * kLinesPerPage), false, 1, {"Page1", "Page2", "Page3"}},
-      {"FormFeedLast", "a\f", true, 0, {"Page1", "Page2"}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.Name);
-    Recorder().Calls.clear();
-    PrintOptions().NewPageCharAvailable = c.FormFeeds;
-    BeginJob();
-    Engine.PageState.SheetCount = 0;
-    Engine.PrintDocument("t", c.Text);
-    std::vector<std::string> labels;
-    for (const std::string& h : Headers())
-      if (h.starts_with("Page")) labels.push_back(h);
-    EXPECT_EQ(labels, c.Headers);
-    EXPECT_EQ(Engine.PageState.SheetCount, c.Sheets);
-    KwPrinter->EndDoc();
-  }
+struct TDocumentEndCase {
+  const char* Name;
+  std::string Text;
+  bool FormFeeds, LineNumbers, SkipBlankLines;
+  std::vector<std::string> Pages;  // the page labels of the headers
+  int NewPages;
+  TDrawn Last;  // the last thing drawn outside the header band
+};
+
+void PrintTo(const TDocumentEndCase& c, std::ostream* out) {
+  *out << c.Name;
 }
+
+// x of the text on the left and the right half without line numbers.
+constexpr int kLeftX = 200;
+constexpr int kRightX = 3620;
+constexpr int kLastLineY = kFirstLineY + (kLinesPerPage - 1) * 58;
+
+const TDocumentEndCase kDocumentEndCases[] = {
+    {"OnePageFull",
+     NumberedLines(kLinesPerPage),
+     false,
+     false,
+     false,
+     {"Page1"},
+     0,
+     {"L75", kLeftX, kLastLineY}},
+    {"OnePageFullAndALineBreak",
+     NumberedLines(kLinesPerPage) + "\r\n",
+     false,
+     false,
+     false,
+     {"Page1"},
+     0,
+     {"L75", kLeftX, kLastLineY}},
+    {"OnePageAndOneLine",
+     NumberedLines(kLinesPerPage + 1),
+     false,
+     false,
+     false,
+     {"Page1", "Page2"},
+     0,
+     {"L76", kRightX, kFirstLineY}},
+    {"TwoPagesFull",
+     NumberedLines(2 * kLinesPerPage),
+     false,
+     false,
+     false,
+     {"Page1", "Page2"},
+     0,
+     {"L150", kRightX, kLastLineY}},
+    {"TwoPagesFullAndAFormFeed",
+     NumberedLines(2 * kLinesPerPage) + "\f",
+     true,
+     false,
+     false,
+     {"Page1", "Page2"},
+     0,
+     {"L150", kRightX, kLastLineY}},
+    // The page after would have been the left half of a sheet of its own.
+    {"FourPagesFull",
+     NumberedLines(4 * kLinesPerPage),
+     false,
+     false,
+     false,
+     {"Page1", "Page2", "Page3", "Page4"},
+     1,
+     {"L300", kRightX, kLastLineY}},
+    {"FormFeedLast", "a\f", true, false, false, {"Page1"}, 0, {"a", kLeftX, kFirstLineY}},
+    {"FormFeedOnALineOfItsOwnWithBlankLinesSkipped",
+     "a\r\n\f",
+     true,
+     false,
+     true,
+     {"Page1"},
+     0,
+     {"a", kLeftX, kFirstLineY}},
+    {"FormFeedsBlanksAndEmptyLinesLast",
+     "a\r\n\f\r\n \t\f\r\n\r\n",
+     true,
+     false,
+     false,
+     {"Page1"},
+     0,
+     {"a", kLeftX, kFirstLineY}},
+    // Blank lines that fit still take their numbers; those that would need a page of their own
+    // are not printed.
+    {"EmptyLinesPastThePageEndWithNumbers",
+     NumberedLines(kLinesPerPage - 1) + "\r\n\r\n\r\n",
+     false,
+     true,
+     false,
+     {"Page1"},
+     0,
+     {"75", kNumberRight - 60, kLastLineY}},
+    // What the document still draws keeps its page, its place and its number.
+    {"FormFeedsMakeABlankPageBeforeText",
+     "a\f\fb",
+     true,
+     false,
+     false,
+     {"Page1", "Page2", "Page3"},
+     1,
+     {"b", kLeftX, kFirstLineY}},
+    {"EmptyLinesBeforeTextOnTheNextPage",
+     NumberedLines(kLinesPerPage) + "\r\n\r\n\r\nb",
+     false,
+     true,
+     false,
+     {"Page1", "Page2"},
+     0,
+     {"b", kRightX + kNumberedX - kLeftX, kFirstLineY + 116}},
+    {"BlanksBeforeTextOnTheNextPage",
+     NumberedLines(kLinesPerPage) + "\r\n  x",
+     false,
+     false,
+     false,
+     {"Page1", "Page2"},
+     0,
+     {"  x", kRightX, kFirstLineY}},
+};
+
+class DocumentEndTest : public DocumentFlowTest,
+                        public ::testing::WithParamInterface<TDocumentEndCase> {};
+
+TEST_P(DocumentEndTest, TheNextPageIsBegunOnlyForSomethingDrawnOnIt) {
+  const TDocumentEndCase& c = GetParam();
+  PrintOptions().NewPageCharAvailable = c.FormFeeds;
+  PrintOptions().PrintLineNumber = c.LineNumbers;
+  PrintOptions().SkipBlankLine = c.SkipBlankLines;
+  BeginJob();
+  Engine.PageState.SheetCount = 0;
+  Engine.PrintDocument("t", c.Text);
+  std::vector<std::string> labels;
+  for (const std::string& h : Headers())
+    if (h.starts_with("Page")) labels.push_back(h);
+  EXPECT_EQ(labels, c.Pages);
+  EXPECT_EQ(Engine.PageState.SheetCount, c.NewPages);
+  EXPECT_EQ(Recorder().Of(TCallKind::StartPage).size(), c.NewPages + 1u);
+  const std::vector<TDrawn> body = Body();
+  ASSERT_FALSE(body.empty());
+  EXPECT_EQ(body.back(), c.Last);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DocumentEndTest, ::testing::ValuesIn(kDocumentEndCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(DocumentFlowTest, EmptyTextPrintsOnePageWithFrameAndHeader) {
   BeginJob();
@@ -138,6 +257,7 @@ TEST_F(DocumentFlowTest, EmptyTextPrintsOnePageWithFrameAndHeader) {
   EXPECT_EQ(Headers(), (std::vector<std::string>{"empty.txt", "Page1", "09.03.24 23:59"}));
   EXPECT_EQ(Recorder().Of(TCallKind::Rectangle).size(), 2u);
   EXPECT_EQ(Engine.PageState.SheetCount, 0);
+  EXPECT_TRUE(Engine.PageState.JobHasPage);
 }
 
 TEST_F(DocumentFlowTest, OneDateAndTimeForAllPagesOfADocument) {
@@ -148,7 +268,7 @@ TEST_F(DocumentFlowTest, OneDateAndTimeForAllPagesOfADocument) {
                            : QDateTime(QDate(2025, 1, 1), QTime(0, 0, 1));
   });
   BeginJob();
-  Engine.PrintDocument("t", NumberedLines(3 * kLinesPerPage));
+  Engine.PrintDocument("t", NumberedLines(3 * kLinesPerPage + 1));  // 4 pages
   std::vector<std::string> dates;
   for (const TRecordedCall& call : TextOuts())
     if (call.Y == kHeaderY && (call.X == 200 || call.X == 3620)) dates.push_back(call.Text);
@@ -216,13 +336,14 @@ TEST_F(DocumentFlowTest, ASecondRequestCannotResetTheRunningOne) {
     }
   };
   PrintOptions().SetOffset(0);
-  Engine.PrintDocument("t", NumberedLines(2 * kLinesPerPage));
+  // Three pages on two sheets: every piece and both page advances let messages run.
+  Engine.PrintDocument("t", NumberedLines(2 * kLinesPerPage + 1));
   Application().OnProcessMessages = nullptr;
-  EXPECT_EQ(refused, 3 * (2 * kLinesPerPage + 2));
+  EXPECT_EQ(refused, 3 * (2 * kLinesPerPage + 1 + 2));
   EXPECT_EQ(Engine.PageState.DocumentCount, 1);
   EXPECT_EQ(Engine.PageState.SheetCount, 1);
   EXPECT_EQ(Engine.SheetGeometry.PageGap, geometry.PageGap);
-  EXPECT_EQ(Body().size(), 2u * kLinesPerPage);
+  EXPECT_EQ(Body().size(), 2u * kLinesPerPage + 1);
   Engine.EndRequest();
   EXPECT_NO_THROW(Engine.BeginRequest(3));
   EXPECT_EQ(Engine.PageState.DocumentCount, 3);

@@ -61,6 +61,7 @@ class EngineTest : public ::testing::Test {
     s.DocumentCount = documentCount;
     s.LineNumber = s.PageNumber = 0;
     s.FirstPageOfJob = true;
+    s.JobHasPage = false;
     s.OnRightHalf = false;
   }
 

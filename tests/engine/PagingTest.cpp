@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -114,20 +115,52 @@ TEST_P(RangeTest, PrintsThePagesOfTheRangeOnTheirHalves) {
 INSTANTIATE_TEST_SUITE_P(Cases, RangeTest, ::testing::ValuesIn(kRangeCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-TEST_F(PagingTest, PackedDocumentStartsOnTheNextFreeHalf) {
+struct TPackedCase {
+  const char* Name;
+  std::string First;  // the first document's text
+  std::vector<TPlaced> Expected;
+  int SheetCount;
+};
+
+void PrintTo(const TPackedCase& c, std::ostream* out) {
+  *out << c.Name;
+}
+
+// A first document that fills its last page ends there, and the next one takes the next half.
+const TPackedCase kPackedCases[] = {
+    {"FirstEndsOnALeftHalf",
+     Document(3),
+     {{1, 0, 0, false}, {2, 0, 0, true}, {3, 0, 1, false}, {1, 0, 1, true}},
+     1},
+    {"FirstFillsOnePage", NumberedLines(kLinesPerPage), {{1, 0, 0, false}, {1, 0, 0, true}}, 0},
+    {"FirstFillsTwoPages",
+     NumberedLines(2 * kLinesPerPage),
+     {{1, 0, 0, false}, {2, 0, 0, true}, {1, 0, 1, false}},
+     1},
+    {"FirstIsEmpty", "", {{1, 0, 0, false}, {1, 0, 0, true}}, 0},
+};
+
+class PackedTest : public PagingTest, public ::testing::WithParamInterface<TPackedCase> {};
+
+TEST_P(PackedTest, NextDocumentStartsOnTheNextFreeHalf) {
+  const TPackedCase& c = GetParam();
   BeginJob(2);
-  Engine.PrintDocument("a.txt", Document(3));
+  Engine.PrintDocument("a.txt", c.First);
   Engine.PrintDocument("b.txt", Document(1));
-  EXPECT_EQ(Placed(), (std::vector<TPlaced>{
-                          {1, 0, 0, false}, {2, 0, 0, true}, {3, 0, 1, false}, {1, 0, 1, true}}));
-  EXPECT_EQ(Engine.PageState.SheetCount, 1);
-  // The second document's title is centred on the right half: 3570 + 1640 - 5 * 38 / 2.
+  EXPECT_EQ(Placed(), c.Expected);
+  EXPECT_EQ(Engine.PageState.SheetCount, c.SheetCount);
+  EXPECT_EQ(Recorder().Of(TCallKind::StartPage).size(), c.SheetCount + 1u);
+  // The second document's title is centred on its half: 150 + 1640 - 5 * 38 / 2 on the left,
+  // 3420 further on the right.
   const std::vector<TRecordedCall> texts = TextOuts();
   const auto title = std::find_if(texts.begin(), texts.end(),
-                                  [](const TRecordedCall& c) { return c.Text == "b.txt"; });
+                                  [](const TRecordedCall& t) { return t.Text == "b.txt"; });
   ASSERT_NE(title, texts.end());
-  EXPECT_EQ(title->X, 5115);
+  EXPECT_EQ(title->X, c.Expected.back().Right ? 5115 : 1695);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, PackedTest, ::testing::ValuesIn(kPackedCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(PagingTest, JobAfterAJobEndingOnARightHalfStartsOnTheLeft) {
   BeginJob(2);

@@ -230,6 +230,27 @@ TEST_P(ConfirmedListTest, AsksWithTheLongPathsAndReportsTheTotalAfterYes) {
 INSTANTIATE_TEST_SUITE_P(Answers, ConfirmedListTest, ::testing::Values(mrYes, mrNo),
                          [](const auto& info) { return info.param == mrYes ? "Yes" : "No"; });
 
+// Nothing of the list loads: no sheet comes out, and the total says so.
+TEST_F(Form1Test, APackedListOfMissingFilesPrintsNothingAndReportsZeroSheets) {
+  Settings("[Option]\nNextFileWithNewSheet=0\n");
+  FakePrinters({"Fake"});
+  Create({});
+  Answer = mrYes;
+  const std::string gone = (Scratch.Path() / "gone.txt").string();
+  const std::string lost = (Scratch.Path() / "lost.txt").string();
+
+  EXPECT_FALSE(PrintFileList({gone, lost}, true));
+
+  std::vector<std::string> texts;
+  for (const TShown& shown : Shown) texts.push_back(shown.Text);
+  EXPECT_EQ(texts,
+            (std::vector<std::string>{"以下のファイルを印刷します\r\n\r\n" + gone + "\r\n" + lost,
+                                      gone + " は存在しません", lost + " は存在しません",
+                                      "印刷処理が終了しました\r\n\r\nトータル枚数 0"}));
+  EXPECT_TRUE(Fake->Recorder.Of(TCallKind::EndDoc).empty());
+  EXPECT_FALSE(KwPrinter->Printing());
+}
+
 // On the built-in PDF printer, with no CUPS server answering.
 TEST_F(Form1Test, ABinaryFilePrintsWhenTheQuestionIsAnsweredYes) {
   TScopedEnv cups("CUPS_SERVER", (Scratch.Path() / "no-cups.sock").string());

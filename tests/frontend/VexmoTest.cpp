@@ -83,13 +83,80 @@ TEST_F(VexmoTest, AMissingFileIsWarnedOnceTheOthersPrintAndTheStatusIsOne) {
   EXPECT_EQ(Pdfs().size(), 2u);
 }
 
-TEST_F(VexmoTest, PackedWithNoFileLoadingGivesOneEmptySheet) {
+// A blank sheet would carry nothing of any document: the job is dropped.
+TEST_F(VexmoTest, PackedWithNoFileLoadingPrintsNothing) {
   Settings({"[Option]", "NextFileWithNewSheet=0"});
   const TRunResult run = Vexmo({(Files / "gone.txt").string(), (Files / "lost.txt").string()});
   EXPECT_EQ(run.Status, 1);
-  ASSERT_EQ(Pdfs().size(), 1u);
-  EXPECT_EQ(PdfPages(Pdfs()[0]), 1);
+  EXPECT_EQ(run.Out, "");
+  EXPECT_TRUE(Pdfs().empty());
 }
+
+// 78 lines of the 7-point font fill a logical page of A4 landscape.
+constexpr int kLinesPerA4Page = 78;
+
+struct TSheetCase {
+  const char* Name;
+  std::vector<std::pair<std::string, std::string>> Files;  // name and text
+  std::vector<std::string> Settings;
+  int Sheets;
+  const char* LastPage;  // the last page label of the job
+  std::vector<std::string> Texts;
+};
+
+void PrintTo(const TSheetCase& c, std::ostream* out) {
+  *out << c.Name;
+}
+
+class VexmoSheetTest : public VexmoTest, public ::testing::WithParamInterface<TSheetCase> {};
+
+TEST_P(VexmoSheetTest, NoSheetForNothing) {
+  const TSheetCase& c = GetParam();
+  Settings(c.Settings);
+  std::vector<std::string> args;
+  for (const auto& [name, text] : c.Files) args.push_back(File(name, text));
+  const TRunResult run = Vexmo(args);
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  ASSERT_EQ(Pdfs().size(), 1u);
+  EXPECT_EQ(PdfPages(Pdfs()[0]), c.Sheets);
+  const std::string text = PdfText(Pdfs()[0]);
+  const int last = std::stoi(std::string(c.LastPage).substr(4));
+  EXPECT_THAT(text, HasSubstr(c.LastPage));
+  EXPECT_THAT(text, Not(HasSubstr("Page" + std::to_string(last + 1))));
+  for (const std::string& part : c.Texts) EXPECT_THAT(text, HasSubstr(part));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, VexmoSheetTest,
+    ::testing::Values(
+        TSheetCase{
+            "OnePageFull", {{"one.txt", Lines(kLinesPerA4Page)}}, {}, 1, "Page1", {"line 78"}},
+        TSheetCase{"TwoPagesFull",
+                   {{"two.txt", Lines(2 * kLinesPerA4Page)}},
+                   {},
+                   1,
+                   "Page2",
+                   {"line 156"}},
+        TSheetCase{"TwoPagesFullAndAFormFeed",
+                   {{"two.txt", Lines(2 * kLinesPerA4Page) + "\f"}},
+                   {"[Option]", "NewPageCharAvailable=1"},
+                   1,
+                   "Page2",
+                   {"line 156"}},
+        TSheetCase{"FourPagesFull",
+                   {{"four.txt", Lines(4 * kLinesPerA4Page)}},
+                   {},
+                   2,
+                   "Page4",
+                   {"line 312"}},
+        // The second file takes the right half of the first sheet.
+        TSheetCase{"PackedFirstEndsAtAPageEnd",
+                   {{"a.txt", Lines(kLinesPerA4Page)}, {"b.txt", "beta\n"}},
+                   {"[Option]", "NextFileWithNewSheet=0"},
+                   1,
+                   "Page1",
+                   {"line 78", "b.txt", "beta"}}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 // Dark pixels of the first page rendered in grey at a low resolution.
 long DarkPixels(const fs::path& pdf, const fs::path& folder) {

@@ -86,11 +86,12 @@ INSTANTIATE_TEST_SUITE_P(
                       2,
                       {{"a.txt", 1, true}, {"b.txt", 1, true}},
                       {"a.txt", "b.txt"}},
+        // The job is dropped: a blank sheet would carry nothing of any document.
         TFileListCase{"PackedWithNothingLoaded",
                       {{"gone.txt", 0}, {"lost.txt", 0}},
                       false,
-                      1,
-                      {{"vexmo", 1, true}},
+                      0,
+                      {{"vexmo", 1, false, true}},
                       {}},
         // A packed document continues on the next free half: b starts on the right of sheet 2.
         TFileListCase{"PackedDocumentsFollowOnTheNextHalf",
@@ -99,6 +100,95 @@ INSTANTIATE_TEST_SUITE_P(
                       3,
                       {{"vexmo", 3, true}},
                       {"a.txt", "a.txt", "a.txt", "b.txt", "b.txt"}}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// ---------------------------------------------------------------------------------------------
+// No sheet for nothing: the sheets that come out, and the count, carry something of a document
+
+// `pages` logical pages filled to their last line.
+std::string FullPages(int pages) {
+  std::string text;
+  for (int i = 1; i <= pages * kLinesPerPage; ++i) text += "line " + std::to_string(i) + "\r\n";
+  return text;
+}
+
+struct TSheetCase {
+  const char* Name;
+  std::vector<std::pair<std::string, std::string>> Files;  // name and text
+  bool OneJobPerFile = true;
+  bool FormFeeds = false;
+  int PageMin = 1;
+  int Sheets;
+  std::vector<TSpooledJob> Jobs;
+  std::vector<std::string> PageLabels;
+};
+
+void PrintTo(const TSheetCase& c, std::ostream* out) {
+  *out << c.Name;
+}
+
+class SheetCountTest : public JobsTest, public ::testing::WithParamInterface<TSheetCase> {};
+
+TEST_P(SheetCountTest, OnlySheetsThatCarryAPageArePrintedAndCounted) {
+  const TSheetCase& c = GetParam();
+  PrintOptions().NewPageCharAvailable = c.FormFeeds;
+  PrintOptions().SetPageMin(c.PageMin);
+  std::vector<std::string> paths;
+  for (const auto& [name, text] : c.Files) paths.push_back(File(name, text));
+  EXPECT_EQ(PrintFiles(paths, c.OneJobPerFile), c.Sheets);
+  EXPECT_EQ(Jobs(), c.Jobs);
+  EXPECT_EQ(PageLabels(), c.PageLabels);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, SheetCountTest,
+    ::testing::Values(TSheetCase{.Name = "OnePageFull",
+                                 .Files = {{"one.txt", FullPages(1)}},
+                                 .Sheets = 1,
+                                 .Jobs = {{"one.txt", 1, true}},
+                                 .PageLabels = {"Page1"}},
+                      TSheetCase{.Name = "TwoPagesFull",
+                                 .Files = {{"two.txt", FullPages(2)}},
+                                 .Sheets = 1,
+                                 .Jobs = {{"two.txt", 1, true}},
+                                 .PageLabels = {"Page1", "Page2"}},
+                      TSheetCase{.Name = "TwoPagesFullAndAFormFeed",
+                                 .Files = {{"two.txt", FullPages(2) + "\f"}},
+                                 .FormFeeds = true,
+                                 .Sheets = 1,
+                                 .Jobs = {{"two.txt", 1, true}},
+                                 .PageLabels = {"Page1", "Page2"}},
+                      TSheetCase{.Name = "FourPagesFull",
+                                 .Files = {{"four.txt", FullPages(4)}},
+                                 .Sheets = 2,
+                                 .Jobs = {{"four.txt", 2, true}},
+                                 .PageLabels = {"Page1", "Page2", "Page3", "Page4"}},
+                      TSheetCase{.Name = "EmptyFile",
+                                 .Files = {{"empty.txt", ""}},
+                                 .Sheets = 1,
+                                 .Jobs = {{"empty.txt", 1, true}},
+                                 .PageLabels = {"Page1"}},
+                      // The second document takes the right half the first one left free.
+                      TSheetCase{.Name = "PackedFirstEndsAtAPageEnd",
+                                 .Files = {{"a.txt", FullPages(1)}, {"b.txt", "beta"}},
+                                 .OneJobPerFile = false,
+                                 .Sheets = 1,
+                                 .Jobs = {{"vexmo", 1, true}},
+                                 .PageLabels = {"Page1", "Page1"}},
+                      TSheetCase{.Name = "PackedFirstEndsWithAFormFeed",
+                                 .Files = {{"a.txt", "alpha\f"}, {"b.txt", "beta"}},
+                                 .OneJobPerFile = false,
+                                 .FormFeeds = true,
+                                 .Sheets = 1,
+                                 .Jobs = {{"vexmo", 1, true}},
+                                 .PageLabels = {"Page1", "Page1"}},
+                      // The range begins after the document's last page: nothing of it is printed.
+                      TSheetCase{.Name = "RangeAfterTheDocument",
+                                 .Files = {{"one.txt", "x"}},
+                                 .PageMin = 3,
+                                 .Sheets = 0,
+                                 .Jobs = {{"one.txt", 1, false, true}},
+                                 .PageLabels = {}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(JobsTest, EmptyTextPrintsOneSheetWithFrameAndHeader) {
@@ -216,8 +306,9 @@ TEST_F(JobsTest, AFolderOrAPipeIsNoFileToPrint) {
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
   std::vector<std::string> notPrinted;
 
-  // A pipe would make the reader wait for a writer forever.
-  EXPECT_EQ(PrintFiles({folder.string(), pipe.string()}, false, &notPrinted), 1);
+  // A pipe would make the reader wait for a writer forever. Nothing loads, so nothing prints.
+  EXPECT_EQ(PrintFiles({folder.string(), pipe.string()}, false, &notPrinted), 0);
+  EXPECT_EQ(Jobs(), (std::vector<TSpooledJob>{{"vexmo", 1, false, true}}));
 
   ASSERT_EQ(Dialogs.size(), 2u);
   EXPECT_EQ(Dialogs[0].Text, folder.string() + " は存在しません");
