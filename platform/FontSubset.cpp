@@ -2,6 +2,8 @@
 
 #include <hb-subset.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 
 #include "platform/SysUtils.h"
@@ -44,14 +46,19 @@ hb_tag_t Tag(const char* name) {
 
 // A face of HarfBuzz's made of Qt's copies of the tables.
 TFace FaceOf(const QRawFont& raw, TFontOutlines outlines) {
+  // The builder refers to the tables (which outlive it) until it writes them into one file of its
+  // own.
+  std::vector<QByteArray> tables;
   TFace builder(hb_face_builder_create());
   auto add = [&](const char* name) {
-    const QByteArray table = raw.fontTable(name);
+    tables.push_back(raw.fontTable(name));
+    const QByteArray& table = tables.back();
     if (table.isEmpty()) return;
     TBlob blob(hb_blob_create(table.constData(), static_cast<unsigned>(table.size()),
-                              HB_MEMORY_MODE_DUPLICATE, nullptr, nullptr));
+                              HB_MEMORY_MODE_READONLY, nullptr, nullptr));
     hb_face_builder_add_table(builder.get(), Tag(name), blob.get());
   };
+  tables.reserve(std::max(std::size(kTrueTypeTables), std::size(kCffTables)));
   if (outlines == TFontOutlines::TrueType)
     for (const char* name : kTrueTypeTables) add(name);
   else
