@@ -123,7 +123,9 @@ void TPrintEngine::ComputeGeometry() {
 }
 
 void TPrintEngine::CheckGeometry() const {
-  if (SheetGeometry.TextAreaWidth <= 0)
+  // Not even one line of the print font fits on the page.
+  if (SheetGeometry.TextAreaWidth <= 0 ||
+      SheetGeometry.TextAreaHeight < std::abs(KwPrinter->Canvas().Font.Height()))
     throw EPrintLayoutError("印刷フォントまたは余白が用紙に対して大きすぎるため、印刷できません");
 }
 

@@ -112,7 +112,7 @@ class TPrintEngine {
   // Fills SheetGeometry from the printable area, the options Offset and PrintHeader and the font
   // on the printer's canvas. Called at job set-up, after the print font has been set.
   void ComputeGeometry();
-  // Raises EPrintLayoutError when the geometry leaves no width for text.
+  // Raises EPrintLayoutError when the geometry leaves no room for a line of the print font.
   void CheckGeometry() const;
 
   // Line formation over a document's text: StartText normalises it, NextLine cuts the next piece

@@ -87,5 +87,6 @@ int main(int argc, char** argv) {
   SetPrinterObject(nullptr);
   SetOnJobHandedOver(nullptr);
   SetSpooler(nullptr);
+  if (const int signal = Application().EndSignal()) return 128 + signal;
   return status;
 }

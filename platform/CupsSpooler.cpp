@@ -1,6 +1,7 @@
 #include "platform/CupsSpooler.h"
 
 #include <cups/cups.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <QPrinter>
@@ -128,7 +129,7 @@ int QueueResolution(TCupsDest& dest) {
 
 class TCupsHandle : public TPrinterHandle {};
 
-// Writes each job into a temporary file and hands it to the queue.
+// Writes each job into a nameless temporary file and hands it to the queue.
 class TCupsOutput : public TPdfOutput {
  public:
   TCupsOutput(std::string device, const QPageLayout& layout)
@@ -144,35 +145,35 @@ class TCupsOutput : public TPdfOutput {
                      "\": the queue refused the job (it is not accepting jobs)");
     const char* tmp = std::getenv("TMPDIR");
     std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/quillmoor-XXXXXX.pdf";
-    const int fd = mkstemps(path.data(), 4);
+    const int fd = mkostemps(path.data(), 4, O_CLOEXEC);
     if (fd < 0)
       throw EPrinter("The print job cannot be prepared: " + path + ": " + std::strerror(errno));
-    Path = path;
+    // Nameless from the start: however the program ends, the file goes with its descriptor.
+    ::unlink(path.c_str());
     return fd;
   }
 
-  void Deliver(const std::string& title) override {
+  void Deliver(int fd, const std::string& title) override {
     cups_option_t* options = nullptr;
     int count = cupsAddOption("media", Media.c_str(), 0, &options);
     if (Landscape) count = cupsAddOption("landscape", "", count, &options);
     const std::string queue = Device.substr(0, Device.find('/'));
-    const std::string path = std::exchange(Path, {});
+    // libcups reads the file by name, in this process.
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
     const int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, queue.c_str(), path.c_str(), title.c_str(),
                                    count, options);
     cupsFreeOptions(count, options);
-    ::unlink(path.c_str());
     if (job == 0)
       throw EPrinter("Printer \"" + Device + "\": the queue refused the job (" +
                      cupsLastErrorString() + ")");
   }
 
-  void Discard() noexcept override { ::unlink(std::exchange(Path, {}).c_str()); }
+  void Discard(int) noexcept override {}
 
  private:
   std::string Device;
   std::string Media;
   bool Landscape;
-  std::string Path;  // of the open job
 };
 
 }  // namespace

@@ -1,14 +1,32 @@
 #include "platform/Forms.h"
 
+#include <csignal>
 #include <iostream>
+
+#include "platform/SysUtils.h"
 
 TApplication& Application() {
   static TApplication application;
   return application;
 }
 
+namespace {
+
+volatile std::sig_atomic_t PendingEndSignal = 0;
+
+}  // namespace
+
 void TApplication::ProcessMessages() {
   if (OnProcessMessages) OnProcessMessages();
+  if (PendingEndSignal) throw EAbort();
+}
+
+int TApplication::EndSignal() const {
+  return PendingEndSignal;
+}
+
+void TApplication::NoteEndSignal(int signal) {
+  PendingEndSignal = signal;
 }
 
 void TApplication::Terminate() {
@@ -17,6 +35,7 @@ void TApplication::Terminate() {
 }
 
 void TApplication::HandleException(const std::exception& e) {
+  if (dynamic_cast<const EAbort*>(&e)) return;
   if (OnException)
     OnException(e);
   else

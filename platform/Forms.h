@@ -24,11 +24,17 @@ class TApplication {
  public:
   std::string Title;
 
-  // Lets pending events run (the windowed front end's event loop).
+  // Lets pending events run (the windowed front end's event loop). Raises EAbort once an end
+  // signal has come, so that the work in hand is dropped as on any error.
   void ProcessMessages();
   // Asks the program to end when its message loop next runs.
   void Terminate();
   bool Terminated() const { return IsTerminated; }
+
+  // The signal that asked the program to end (SIGTERM, SIGINT or SIGHUP); 0 while none has.
+  int EndSignal() const;
+  // Notes `signal` as the end signal; safe in a signal handler.
+  static void NoteEndSignal(int signal);
 
   int HookMainWindow(TWindowHook hook);
   void UnhookMainWindow(int id);
@@ -36,7 +42,7 @@ class TApplication {
   bool DispatchToHooks(TMessage& message);
 
   // Shows an exception that no handler caught (a form's creation or destruction handler) in the
-  // application's error box, and the program goes on.
+  // application's error box, and the program goes on. EAbort is not shown.
   void HandleException(const std::exception& e);
 
   // Installed by the front end: what ProcessMessages and Terminate do besides the bookkeeping.

@@ -153,10 +153,17 @@ void TPdfCanvasDevice::EndDocument() {
   d.File.WriteObject(d.PagesObject, pages);
 
   const int info = d.File.Reserve(), catalog = d.File.Reserve();
-  d.File.WriteObject(
-      info, "<</Title" + TextString(QString::fromStdString(d.Title)) +
-                "/Producer(Quillmoor)/CreationDate(D:" +
-                QDateTime::currentDateTimeUtc().toString("yyyyMMddHHmmss").toStdString() + "Z)>>");
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  std::string created = "D:";
+  for (const auto& [value, width] : {std::pair(now.date().year(), 4),
+                                     {now.date().month(), 2},
+                                     {now.date().day(), 2},
+                                     {now.time().hour(), 2},
+                                     {now.time().minute(), 2},
+                                     {now.time().second(), 2}})
+    AppendPadded(created, value, width);
+  d.File.WriteObject(info, "<</Title" + TextString(QString::fromStdString(d.Title)) +
+                               "/Producer(Quillmoor)/CreationDate(" + created + "Z)>>");
   std::string root = "<</Type/Catalog/Pages ";
   AppendInt(root, d.PagesObject);
   root += " 0 R>>";
@@ -302,6 +309,7 @@ std::string TPdfCanvasDevice::FallbackContent(TFace& face, unsigned code) {
   bool first = true;
   for (const QGlyphRun& run : layout.glyphRuns()) {
     const QRawFont raw = run.rawFont();
+    if (!raw.isValid()) continue;  // no font at all for the character: it stays blank
     TPdfFont& font = Embedded(raw);
     const bool bold = SynthesizedBold(raw, (face.Cache->Key.Style & fsBold) != 0);
     if (font.Embeddable()) {

@@ -27,16 +27,17 @@ class TPdfCanvasDevice : public TQtTextMetrics {
   // Outline with the pen's width, inside painted white.
   void Rectangle(const TPen& pen, int x1, int y1, int x2, int y2) override;
 
-  // Starts a document written into `fd` (taken over) with the document information title `title`
-  // (UTF-8). Pages have `layout`'s full size; coordinates are device pixels at `dpi` from the
-  // top-left corner of its printable area. Raises EPrinter when the file cannot be written.
+  // Starts a document in the empty file open for writing as `fd` (which stays the caller's) with
+  // the document information title `title` (UTF-8). Pages have `layout`'s full size; coordinates
+  // are device pixels at `dpi` from the top-left corner of its printable area. Raises EPrinter when
+  // the file cannot be written.
   void BeginDocument(int fd, const std::string& title, const QPageLayout& layout, int dpi);
   // Writes the open page to the file and opens the next; raises EPrinter when writing fails.
   void NewPage();
-  // Writes the open page, the fonts and the document's tables, and closes the file; raises
-  // EPrinter when writing fails (the file is closed either way).
+  // Writes the open page, the fonts and the document's tables, and flushes them to the file;
+  // raises EPrinter when writing fails. The document is closed either way.
   void EndDocument();
-  // Closes the file without finishing it; never raises.
+  // Closes the document without finishing it; never raises.
   void CloseDocument();
   bool InDocument() const { return Doc != nullptr; }
 

@@ -1,5 +1,6 @@
 #include "platform/PdfFile.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -47,10 +48,12 @@ class TPdfFile::TDeflater {
 };
 
 TPdfFile::TPdfFile(int fd) {
-  File.reset(::fdopen(fd, "wb"));
+  // A copy of the descriptor, which closing the stream closes.
+  const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  File.reset(copy < 0 ? nullptr : ::fdopen(copy, "wb"));
   if (!File) {
     const int error = errno;
-    ::close(fd);
+    if (copy >= 0) ::close(copy);
     throw EPrinter(WriteError(error));
   }
   Buffer.resize(kFileBuffer);
@@ -112,10 +115,7 @@ void TPdfFile::Finish(int root, int info) {
   AppendInt(table, static_cast<long long>(Offsets.size()));
   table += "\n0000000000 65535 f \n";
   for (std::size_t object = 1; object < Offsets.size(); ++object) {
-    std::string offset;
-    AppendInt(offset, static_cast<long long>(Offsets[object]));
-    table.append(10 - std::min<std::size_t>(10, offset.size()), '0');
-    table += offset;
+    AppendPadded(table, static_cast<long long>(Offsets[object]), 10);
     table += " 00000 n \n";
   }
   table += "trailer\n<</Size ";

@@ -17,8 +17,8 @@ class TPdfFile {
   static constexpr int kFastCompression = 1;
   static constexpr int kDefaultCompression = -1;
 
-  // Writes into `fd` (open for writing; the file takes it over and closes it) from its start.
-  // Raises EPrinter when it cannot be used, EOutOfMemory when zlib cannot start.
+  // Writes into the empty file open for writing as `fd` (which stays the caller's) through a copy
+  // of the descriptor. Raises EPrinter when it cannot be used, EOutOfMemory when zlib cannot start.
   explicit TPdfFile(int fd);
   ~TPdfFile();
   TPdfFile(const TPdfFile&) = delete;
@@ -33,7 +33,8 @@ class TPdfFile {
   // Raises EPrinter when a write has failed so far.
   void CheckWritten() const;
   // Writes the cross-reference table and the trailer with the catalog `root` and the document
-  // information `info`, and closes the file; raises EPrinter when anything could not be written.
+  // information `info`, and flushes everything to the file; raises EPrinter when anything could
+  // not be written.
   void Finish(int root, int info);
 
  private:

@@ -1,5 +1,9 @@
 #include "platform/PdfPrintDevice.h"
 
+#include <unistd.h>
+
+#include <utility>
+
 #include "platform/Encoding.h"
 #include "platform/SysUtils.h"
 
@@ -29,13 +33,11 @@ int TPdfPrintDevice::GetDeviceCaps(int index) {
 void TPdfPrintDevice::StartDoc(const std::string& title) {
   if (Canvas.InDocument()) throw EPrinter("A print job is already open on this printer");
   Title = SjisToUtf8(title);
-  const int fd = Output->Open(Title);
-  Open = true;
+  File = Output->Open(Title);
   try {
-    Canvas.BeginDocument(fd, Title, Layout, Dpi);
+    Canvas.BeginDocument(File, Title, Layout, Dpi);
   } catch (const EPrinter& e) {
-    Open = false;
-    Output->Discard();
+    DiscardOutput();
     throw EPrinter("The print job \"" + Title + "\" could not be started: " + e.Message);
   }
   Pages = 0;
@@ -53,18 +55,27 @@ void TPdfPrintDevice::EndDoc() {
   try {
     Canvas.EndDocument();
   } catch (const EPrinter& e) {
-    Open = false;
-    Output->Discard();
+    DiscardOutput();
     throw EPrinter("The print job \"" + Title + "\" could not be written: " + e.Message);
   }
-  Open = false;
-  Output->Deliver(Title);
+  const int fd = std::exchange(File, -1);
+  try {
+    Output->Deliver(fd, Title);
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  ::close(fd);
 }
 
 void TPdfPrintDevice::AbortDoc() {
   Canvas.CloseDocument();
-  if (Open) {
-    Open = false;
-    Output->Discard();
-  }
+  DiscardOutput();
+}
+
+void TPdfPrintDevice::DiscardOutput() noexcept {
+  if (File < 0) return;
+  const int fd = std::exchange(File, -1);
+  Output->Discard(fd);
+  ::close(fd);
 }

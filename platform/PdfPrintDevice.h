@@ -13,13 +13,14 @@
 class TPdfOutput {
  public:
   virtual ~TPdfOutput() = default;
-  // Opens the file the job `title` (UTF-8) is written to: a descriptor open for writing, which
-  // the writer takes over. Raises EPrinter when there can be none.
+  // Opens the empty file that the job `title` (UTF-8) is written to and returns its descriptor,
+  // through which alone the file is written; raises EPrinter when there can be none. The device
+  // closes the descriptor after Deliver or Discard.
   virtual int Open(const std::string& title) = 0;
-  // Hands the finished file on (the writer has closed it); raises EPrinter when that fails.
-  virtual void Deliver(const std::string& title) = 0;
-  // Drops what was written of a job that was not finished; never raises.
-  virtual void Discard() noexcept = 0;
+  // Hands on the file `fd`, complete and flushed; raises EPrinter when that fails.
+  virtual void Deliver(int fd, const std::string& title) = 0;
+  // Drops the file `fd` of a job that was not finished; never raises.
+  virtual void Discard(int fd) noexcept = 0;
 };
 
 // A device context that writes a job into a PDF file. Measures at any time; draws between StartDoc
@@ -43,7 +44,10 @@ class TPdfPrintDevice : public TPrintDevice {
   int Dpi;
   std::unique_ptr<TPdfOutput> Output;
   TPdfCanvasDevice Canvas;
+  // Drops the open file, if any.
+  void DiscardOutput() noexcept;
+
   std::string Title;
-  bool Open = false;  // the output holds a job's file
+  int File = -1;  // the open job's descriptor
   int Pages = 0;
 };

@@ -1,9 +1,12 @@
 #include "platform/PdfSpooler.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -62,41 +65,103 @@ std::string BaseName(const std::string& title) {
 
 class TPdfHandle : public TPrinterHandle {};
 
-// Claims a file name in the folder for each job and keeps what was written there.
+// A job is written to a hidden temporary file in the folder, locked while it is written, and gets
+// its name only when it is complete: a reader never sees half a PDF under a job's name, and
+// nothing in the folder is opened by name for writing, so a link put there is never followed.
+constexpr char kTemporaryPrefix[] = ".quillmoor-";
+constexpr char kTemporarySuffix[] = ".part";
+
+bool IsTemporaryName(const std::string& name) {
+  return name.starts_with(kTemporaryPrefix) && name.ends_with(kTemporarySuffix);
+}
+
+// Gives the file `from` of the folder `dir` the name `to` unless that name is taken (EEXIST).
+int RenameNoReplace(int dir, const std::string& from, const std::string& to) {
+  if (::renameat2(dir, from.c_str(), dir, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return -1;
+  // A file system without the flag: a new link is as exclusive.
+  if (::linkat(dir, from.c_str(), dir, to.c_str(), 0) != 0) return -1;
+  ::unlinkat(dir, from.c_str(), 0);
+  return 0;
+}
+
 class TPdfFolderOutput : public TPdfOutput {
  public:
   TPdfFolderOutput(std::string folder, std::shared_ptr<std::string> last)
       : Folder(std::move(folder)), Last(std::move(last)) {}
+  ~TPdfFolderOutput() override { CloseFolder(); }
 
   int Open(const std::string& title) override {
     std::error_code error;
     std::filesystem::create_directories(Folder, error);
     if (error)
       throw EPrinter("The PDF folder " + Folder + " cannot be created: " + error.message());
-    const std::string base = Folder + "/" + BaseName(title);
-    for (int n = 1; n <= kMaxSameName; ++n) {
-      const std::string path = base + (n == 1 ? "" : " (" + std::to_string(n) + ")") + ".pdf";
-      // O_EXCL claims the name: an existing file (or link) is never written over.
-      const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (fd >= 0) {
-        Path = path;
+    CloseFolder();
+    Dir = ::open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (Dir < 0) Fail("cannot be opened");
+    Base = BaseName(title);
+    for (;;) {
+      std::string path = Folder + "/" + kTemporaryPrefix + "XXXXXX" + kTemporarySuffix;
+      const int fd = ::mkostemps(path.data(), sizeof kTemporarySuffix - 1, O_CLOEXEC);
+      if (fd < 0) Fail("cannot be written in");
+      // Waits for a clean-up that found the file before the lock (it then removed it).
+      struct stat status;
+      if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &status) == 0 && status.st_nlink > 0) {
+        ::fchmod(fd, 0666 & ~CurrentUmask());
+        Temporary = path.substr(Folder.size() + 1);
         return fd;
       }
-      if (errno != EEXIST)
-        throw EPrinter("The PDF file cannot be written in " + Folder + ": " + std::strerror(errno));
+      ::close(fd);
     }
-    throw EPrinter("The PDF folder " + Folder + " already holds too many files named " +
-                   BaseName(title));
   }
 
-  void Deliver(const std::string&) override { *Last = std::exchange(Path, {}); }
+  void Deliver(int fd, const std::string&) override {
+    if (::fsync(fd) != 0) Fail("cannot be written in");
+    for (int n = 1; n <= kMaxSameName; ++n) {
+      const std::string name = Base + (n == 1 ? "" : " (" + std::to_string(n) + ")") + ".pdf";
+      if (RenameNoReplace(Dir, Temporary, name) == 0) {
+        Temporary.clear();
+        ::fsync(Dir);
+        *Last = Folder + "/" + name;
+        return;
+      }
+      if (errno != EEXIST) {
+        const int error = errno;
+        Drop();
+        errno = error;
+        Fail("cannot be written in");
+      }
+    }
+    Drop();
+    throw EPrinter("The PDF folder " + Folder + " already holds too many files named " + Base);
+  }
 
-  void Discard() noexcept override { ::unlink(std::exchange(Path, {}).c_str()); }
+  void Discard(int) noexcept override { Drop(); }
 
  private:
+  static mode_t CurrentUmask() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+  }
+
+  [[noreturn]] void Fail(const char* what) {
+    throw EPrinter("The PDF folder " + Folder + " " + what + ": " + std::strerror(errno));
+  }
+
+  void Drop() noexcept {
+    if (!Temporary.empty()) ::unlinkat(Dir, std::exchange(Temporary, {}).c_str(), 0);
+  }
+
+  void CloseFolder() noexcept {
+    if (Dir >= 0) ::close(std::exchange(Dir, -1));
+  }
+
   std::string Folder;
   std::shared_ptr<std::string> Last;
-  std::string Path;  // of the open job
+  int Dir = -1;
+  std::string Base;
+  std::string Temporary;  // the job's file in the folder until it has its name
 };
 
 std::string DefaultFolder() {
@@ -108,7 +173,25 @@ std::string DefaultFolder() {
 
 TPdfSpooler::TPdfSpooler(std::string folder)
     : FolderPath(folder.empty() ? DefaultFolder() : std::move(folder)),
-      Last(std::make_shared<std::string>()) {}
+      Last(std::make_shared<std::string>()) {
+  RemoveStaleTemporaries(FolderPath);
+}
+
+void RemoveStaleTemporaries(const std::string& folder) {
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+       it.increment(error)) {
+    const std::string name = it->path().filename();
+    if (!IsTemporaryName(name)) continue;
+    const int fd = ::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    // A job in progress holds the lock; a file nobody holds was left by a job that was killed.
+    struct stat status;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode))
+      ::unlink(it->path().c_str());
+    ::close(fd);
+  }
+}
 
 std::vector<TPrinterInfo> TPdfSpooler::EnumPrinters() {
   return {{kPdfPrinterName, 0}};

@@ -10,9 +10,13 @@
 
 inline constexpr char kPdfPrinterName[] = "Quillmoor PDF";
 
+// Removes the temporary files that jobs killed while writing left in `folder`.
+void RemoveStaleTemporaries(const std::string& folder);
+
 class TPdfSpooler : public TSpooler {
  public:
-  // Jobs go to `folder` (UTF-8 path; "" for ~/PDF), created when missing at the first job.
+  // Jobs go to `folder` (UTF-8 path; "" for ~/PDF), created when missing at the first job. What
+  // killed jobs left there is removed.
   explicit TPdfSpooler(std::string folder = {});
 
   const std::string& Folder() const { return FolderPath; }

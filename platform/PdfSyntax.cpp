@@ -10,6 +10,13 @@ void AppendInt(std::string& out, long long value) {
   out.append(buffer, end);
 }
 
+void AppendPadded(std::string& out, long long value, std::size_t width) {
+  std::string digits;
+  AppendInt(digits, value);
+  if (digits.size() < width) out.append(width - digits.size(), '0');
+  out += digits;
+}
+
 void AppendHundredths(std::string& out, long long value) {
   if (value < 0) {
     out += '-';

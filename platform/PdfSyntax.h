@@ -6,6 +6,8 @@
 #include <string>
 
 void AppendInt(std::string& out, long long value);
+// At least `width` digits, with leading zeros.
+void AppendPadded(std::string& out, long long value, std::size_t width);
 // A number given in hundredths: "-12.5", "3".
 void AppendHundredths(std::string& out, long long value);
 // A real rounded to `decimals` places, without trailing zeros: "0.12", "-3".

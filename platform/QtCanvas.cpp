@@ -48,6 +48,10 @@ TQtTextMetrics::TFontCache& TQtTextMetrics::Cache(const TFont& font) {
   cache->Key = font;
   cache->Font = ToQFont(font);
   cache->Raw = QRawFont::fromFont(cache->Font);
+  // Qt gives no font for sizes its rasteriser refuses (tens of thousands of pixels).
+  if (!cache->Raw.isValid())
+    throw EPrinter("The print font \"" + font.Name + "\" cannot be loaded at " +
+                   std::to_string(cache->Font.pixelSize()) + " pixels");
   cache->Ascent = static_cast<int>(std::lround(QFontMetricsF(cache->Font).ascent()));
   cache->Glyphs.resize(kCodeCount);
   Fonts.push_back(std::move(cache));

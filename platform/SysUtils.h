@@ -14,6 +14,12 @@ class Exception : public std::exception {
   std::string Message;
 };
 
+// Ends what is in hand without a message: the error box stays silent for it.
+class EAbort : public Exception {
+ public:
+  EAbort() : Exception("Operation aborted") {}
+};
+
 // A file could not be opened, read, written or closed.
 class EInOutError : public Exception {
  public:

@@ -1,10 +1,17 @@
 #include "platform/WidgetsApplication.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QElapsedTimer>
+#include <QSocketNotifier>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <exception>
 
 #include "platform/Forms.h"
+#include "platform/SysUtils.h"
 #include "platform/WidgetsDialogs.h"
 
 namespace {
@@ -22,7 +29,27 @@ int& SelectPlatform(int& argc) {
   return argc;
 }
 
+int WakePipe[2] = {-1, -1};
+
+void OnEndSignal(int signal) {
+  const int saved = errno;
+  TApplication::NoteEndSignal(signal);
+  const char byte = 1;
+  [[maybe_unused]] const auto written = ::write(WakePipe[1], &byte, 1);
+  errno = saved;
+}
+
 }  // namespace
+
+void CatchEndSignals() {
+  if (WakePipe[0] < 0 && ::pipe2(WakePipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  struct sigaction action {};
+  action.sa_handler = OnEndSignal;
+  // A second signal ends the program at once, should the first not get through.
+  action.sa_flags = SA_RESETHAND | SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  for (const int signal : kEndSignals) ::sigaction(signal, &action, nullptr);
+}
 
 bool HasDisplay() {
   return IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY");
@@ -48,6 +75,15 @@ TWidgetsApplication::TWidgetsApplication(int& argc, char** argv)
     QCoreApplication::processEvents();
     last.start();
   };
+  // An end signal ends the message loop; a job in hand ends at its next pump.
+  CatchEndSignals();
+  auto* wake = new QSocketNotifier(WakePipe[0], QSocketNotifier::Read, this);
+  connect(wake, &QSocketNotifier::activated, this, [] {
+    char bytes[16];
+    while (::read(WakePipe[0], bytes, sizeof bytes) > 0) {
+    }
+    Application().Terminate();
+  });
   // Posted, so that a request made before the loop runs ends the loop as soon as it starts.
   Application().OnTerminate = [this] {
     QMetaObject::invokeMethod(
@@ -69,6 +105,7 @@ bool TWidgetsApplication::Headless() const {
 bool TWidgetsApplication::notify(QObject* receiver, QEvent* event) {
   try {
     return QApplication::notify(receiver, event);
+  } catch (const EAbort&) {
   } catch (const std::exception& e) {
     ShowException(e);
   }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QApplication>
+#include <csignal>
 
 // True when DISPLAY or WAYLAND_DISPLAY names a display.
 bool HasDisplay();
@@ -13,6 +14,14 @@ bool HasDisplay();
 // platform. Takes effect for an application object created afterwards; TWidgetsApplication calls
 // it.
 void SelectQtPlatform();
+
+// The signals that end the program: the job in hand is aborted, and the program ends with 128 +
+// the signal's number.
+inline constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+// Notes the end signals in the application object (TApplication::EndSignal) instead of dying of
+// them. TWidgetsApplication calls it.
+void CatchEndSignals();
 
 class TWidgetsApplication : public QApplication {
  public:

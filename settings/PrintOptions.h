@@ -18,6 +18,8 @@ class TPrintOptions {
   static constexpr int LineSpaceHeightMin = 0, LineSpaceHeightMax = 100;
   static constexpr int PageMinMin = 1, PageMinMax = 999;
   static constexpr int PageMaxMin = 1, PageMaxMax = 999;
+  // Print font sizes in points; any size above a few hundred is too large for every paper.
+  static constexpr int FontSizeMin = 1, FontSizeMax = 1000;
 
   bool SkipBlankLine = false;
   bool IgnoreConfirm = false;

@@ -3,6 +3,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -93,7 +94,9 @@ void LoadSettings() {
     else
       (options.*key.Set)(ini.ReadInteger("Option", key.Name, (defaults.*key.Get)()));
   }
-  options.FontSize = ini.ReadInteger("Font", "Size", defaults.FontSize);
+  // A size no font can have (0, negative, or one no rasteriser takes) is clamped into the range.
+  options.FontSize = std::clamp(ini.ReadInteger("Font", "Size", defaults.FontSize),
+                                TPrintOptions::FontSizeMin, TPrintOptions::FontSizeMax);
   options.FontName = ini.ReadString("Font", "Name", defaults.FontName);
   options.poLandscape = ini.ReadBool("Printer", "poLandscape", defaults.poLandscape);
   options.ChangePaperSize = ini.ReadBool("Printer", "ChangePaperSize", defaults.ChangePaperSize);

@@ -104,28 +104,36 @@ TEST_F(EngineTest, DigitWidthIsTheWidestDigitOfAProportionalFont) {
   EXPECT_EQ(Engine.SheetGeometry.DigitWidth, 33);
 }
 
-// 2 x 150 margins + 140 gap + 2 x 100 insets leave (width - 440) / 2 - 100 for text.
-TEST_F(EngineTest, JobSetUpRefusesAPaperWithoutRoomForText) {
+// Across: 2 x 150 margins + 140 gap + 2 x 100 insets leave (width - 440) / 2 - 100 for text.
+// Down: 2 x 120 margins + a header of 58 + 2 x 20 and 2 x 30 insets leave height - 398, which must
+// hold one line of the font's 58 pixels.
+TEST_F(EngineTest, JobSetUpRefusesAPaperWithoutRoomForALineOfText) {
   struct {
-    int Width;
+    int Width, Height;
     bool Refused;
-  } const cases[] = {{641, true}, {642, false}, {300, true}};
+  } const cases[] = {{641, 4800, true},  {642, 4800, false}, {300, 4800, true},
+                     {7000, 456, false}, {7000, 455, true},  {7000, 100, true}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.Width);
+    SCOPED_TRACE(testing::Message() << c.Width << " x " << c.Height);
+    // Landscape: the printer's portrait height is the sheet's width.
     ThePrinter().Height = c.Width;
+    ThePrinter().Width = c.Height;
     KwPrinter->BeginDoc("t");
     SetPrintFont();
     Engine.ComputeGeometry();
     if (c.Refused) {
       try {
         Engine.CheckGeometry();
-        ADD_FAILURE() << "accepted a text area " << Engine.SheetGeometry.TextAreaWidth << " wide";
+        ADD_FAILURE() << "accepted a text area of " << Engine.SheetGeometry.TextAreaWidth << " x "
+                      << Engine.SheetGeometry.TextAreaHeight;
       } catch (const EPrintLayoutError& e) {
         EXPECT_EQ(e.Message, "印刷フォントまたは余白が用紙に対して大きすぎるため、印刷できません");
       }
     } else {
       EXPECT_NO_THROW(Engine.CheckGeometry());
-      EXPECT_EQ(Engine.SheetGeometry.TextAreaWidth, 1);
+      EXPECT_EQ(
+          std::min(Engine.SheetGeometry.TextAreaWidth, Engine.SheetGeometry.TextAreaHeight - 57),
+          1);
     }
     KwPrinter->Abort();
   }

@@ -7,9 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <regex>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -31,7 +33,7 @@ std::string PdfInfoField(const fs::path& pdf, const std::string& field) {
 
 TRunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                       const fs::path& folder, const std::map<std::string, std::string>& environment,
-                      int timeoutSeconds) {
+                      int timeoutSeconds, const std::function<void(pid_t)>& started) {
   TRunResult result;
   int out[2], err[2];
   if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return result;
@@ -64,6 +66,7 @@ TRunResult RunProgram(const std::string& program, const std::vector<std::string>
     close(err[0]);
     return result;
   }
+  if (started) started(pid);
 
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
   pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
@@ -164,6 +167,28 @@ std::string VexmoTest::File(const std::string& name, const std::string& bytes) {
 
 TRunResult VexmoTest::Vexmo(const std::vector<std::string>& args, fs::path folder) {
   return RunProgram(Program.string(), args, folder.empty() ? Files : folder, Environment);
+}
+
+TRunResult VexmoTest::VexmoSignalled(const std::vector<std::string>& args, int signal,
+                                     const std::function<bool(pid_t)>& ready) {
+  std::atomic<pid_t> pid = 0;
+  std::atomic<bool> ended = false;
+  std::thread watcher([&] {
+    while (!ended && (pid == 0 || !ready(pid))) usleep(5000);
+    if (!ended) kill(pid, signal);
+  });
+  const TRunResult result = RunProgram(Program.string(), args, Files, Environment, 120,
+                                       [&](pid_t started) { pid = started; });
+  ended = true;
+  watcher.join();
+  return result;
+}
+
+bool VexmoTest::PdfJobInProgress() const {
+  std::error_code error;
+  for (fs::directory_iterator it(PdfFolder, error), end; !error && it != end; it.increment(error))
+    if (it->path().filename().string().starts_with(".quillmoor-")) return true;
+  return false;
 }
 
 std::vector<fs::path> VexmoTest::Pdfs() const {

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,11 +21,12 @@ struct TRunResult {
 };
 
 // Runs `program` with `args` (raw bytes) in `folder` with exactly `environment`; it is killed
-// after `timeoutSeconds`.
+// after `timeoutSeconds`. `started`, when given, learns the process id as soon as it runs.
 TRunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                       const std::filesystem::path& folder,
                       const std::map<std::string, std::string>& environment,
-                      int timeoutSeconds = 120);
+                      int timeoutSeconds = 120,
+                      const std::function<void(pid_t)>& started = nullptr);
 
 // pdfinfo's page count and title of a PDF file; -1 pages when it is no PDF.
 int PdfPages(const std::filesystem::path& pdf);
@@ -44,6 +47,12 @@ class VexmoTest : public ::testing::Test {
   std::string File(const std::string& name, const std::string& bytes);
   // Runs vexmo with `args` in `folder` (the files folder when empty).
   TRunResult Vexmo(const std::vector<std::string>& args, std::filesystem::path folder = {});
+  // Runs vexmo with `args`, and sends it `signal` once `ready(pid)` holds (checked every few
+  // milliseconds while it runs).
+  TRunResult VexmoSignalled(const std::vector<std::string>& args, int signal,
+                            const std::function<bool(pid_t)>& ready);
+  // True while a job of the built-in PDF printer is being written.
+  bool PdfJobInProgress() const;
   // The PDF files in the PDF folder, by name.
   std::vector<std::filesystem::path> Pdfs() const;
 

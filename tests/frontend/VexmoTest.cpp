@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstring>
 
 #include "tests/frontend/VexmoRun.h"
 
@@ -270,6 +272,80 @@ TEST_F(VexmoTest, OptionsFromTheSettingsFileAreObeyed) {
   EXPECT_THAT(text, Not(HasSubstr("Page1")));
 }
 
+// Under a decimal-comma locale (built here, so that the machine's own set does not matter) the
+// numbers of the PDF are still written with a point, or every page would come out blank.
+TEST_F(VexmoTest, ADecimalCommaLocaleGivesTheSameReadablePages) {
+  const fs::path locales = Scratch.Path() / "locales";
+  fs::create_directory(locales);
+  const TRunResult built = RunProgram(
+      "/usr/bin/localedef", {"-i", "de_DE", "-f", "UTF-8", (locales / "de_DE.UTF-8").string()},
+      locales, {{"PATH", "/usr/bin:/bin"}}, 120);
+  ASSERT_TRUE(fs::exists(locales / "de_DE.UTF-8" / "LC_NUMERIC")) << built.Err;
+  Environment["LOCPATH"] = locales.string();
+  Environment["LC_ALL"] = "de_DE.UTF-8";
+
+  const TRunResult run = Vexmo({File("zahlen.txt", kThreePages)});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  ASSERT_EQ(Pdfs().size(), 1u);
+  EXPECT_EQ(PdfPages(Pdfs()[0]), 2);
+  const std::string text = PdfText(Pdfs()[0]);
+  for (const char* part : {"zahlen.txt", "line 1\n", "line 200", "Page3"})
+    EXPECT_THAT(text, HasSubstr(part));
+}
+
+// A size no font can have is clamped when read (0 and below print at one point); a size too large
+// for the paper is refused with the layout message, leaving nothing in the PDF folder, however
+// large the number (Qt loads no font at all beyond some tens of thousands of pixels).
+TEST_F(VexmoTest, PrintFontSizesFromTheSettingsFileEitherPrintOrAreRefusedClearly) {
+  const std::string file = File("sizes.txt", "first line\nsecond line\n");
+  for (const char* size : {"0", "-12", "1", "500", "20000", "100000"}) {
+    SCOPED_TRACE(size);
+    fs::remove_all(PdfFolder);
+    Settings({"[Font]", std::string("Size=") + size});
+    const TRunResult run = Vexmo({file});
+    if (std::stoi(size) <= 1) {
+      EXPECT_EQ(run.Status, 0) << run.Err;
+      ASSERT_EQ(Pdfs().size(), 1u);
+      EXPECT_THAT(PdfText(Pdfs()[0]), HasSubstr("second line"));
+    } else {
+      EXPECT_EQ(run.Status, 1);
+      EXPECT_THAT(run.Err,
+                  HasSubstr("印刷フォントまたは余白が用紙に対して大きすぎるため、印刷できません"));
+      EXPECT_THAT(Pdfs(), testing::IsEmpty());
+    }
+  }
+}
+
+// Long enough that a job is still being written when the test interrupts it.
+const std::string kLongText = Lines(200000);
+
+TEST_F(VexmoTest, AnEndSignalAbortsTheJobLeavesNothingAndEndsWith128PlusTheSignal) {
+  const std::string file = File("long.txt", kLongText);
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    fs::remove_all(PdfFolder);
+    const TRunResult run =
+        VexmoSignalled({file}, signal, [this](pid_t) { return PdfJobInProgress(); });
+    EXPECT_EQ(run.Status, 128 + signal) << run.Err;
+    EXPECT_EQ(run.Out, "");
+    EXPECT_THAT(Pdfs(), testing::IsEmpty());
+  }
+}
+
+TEST_F(VexmoTest, AKilledJobLeavesNoPdfAndWhatItLeftGoesAtTheNextStart) {
+  const TRunResult killed = VexmoSignalled({File("long.txt", kLongText)}, SIGKILL,
+                                           [this](pid_t) { return PdfJobInProgress(); });
+  EXPECT_EQ(killed.Status, -1);
+  const auto left = Pdfs();
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_TRUE(Name(left[0]).starts_with(".quillmoor-")) << left[0];
+
+  const TRunResult next = Vexmo({File("short.txt", "short\n")});
+  EXPECT_EQ(next.Status, 0) << next.Err;
+  ASSERT_EQ(Pdfs().size(), 1u);
+  EXPECT_EQ(Name(Pdfs()[0]), "short.txt.pdf");
+}
+
 TEST_F(VexmoTest, APdfFolderWithoutWritePermissionFailsClearlyAndTheNextRunPrints) {
   fs::create_directory(PdfFolder);
   if (!Scratch.MakeUnwritable(PdfFolder)) GTEST_SKIP() << "cannot lock a folder here";
@@ -352,6 +428,24 @@ TEST_F(VexmoCupsTest, TheJobArrivesNamedAfterTheFileWithItsSheets) {
   EXPECT_EQ(run.Out, "");  // nothing went to the PDF printer
   EXPECT_THAT(PageLogLine("three.txt"), HasSubstr("total 2"));
   EXPECT_EQ(PdfPages(Server + "/out/QmPdf.pdf"), 2);
+}
+
+// The file handed to CUPS has no name in TMPDIR at any time, so an interrupted job leaves none.
+TEST_F(VexmoCupsTest, AnInterruptedJobLeavesNothingInTheTemporaryFolder) {
+  const fs::path tmp = Scratch.Path() / "tmp";
+  fs::create_directory(tmp);
+  Environment["TMPDIR"] = tmp.string();
+  const auto writing = [&](pid_t pid) {
+    std::error_code error;
+    for (fs::directory_iterator it("/proc/" + std::to_string(pid) + "/fd", error), end;
+         !error && it != end; it.increment(error))
+      if (fs::read_symlink(it->path(), error).string().starts_with((tmp / "quillmoor-").string()))
+        return true;
+    return false;
+  };
+  const TRunResult run = VexmoSignalled({File("long.txt", kLongText)}, SIGTERM, writing);
+  EXPECT_EQ(run.Status, 128 + SIGTERM) << run.Err;
+  EXPECT_TRUE(fs::is_empty(tmp));
 }
 
 TEST_F(VexmoCupsTest, AQueueThatRefusesJobsFailsClearlyAndTheNextRunPrints) {

@@ -1,7 +1,9 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/mount.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -206,6 +208,37 @@ TEST_F(PdfPrinterTest, ExistingFilesAreNeverOverwritten) {
   EXPECT_FALSE(fs::exists(Dir + "/home/target")) << "a link is not followed";
   EXPECT_THAT(RunCommand("pdftotext " + ShellQuote(Folder + "/report (4).pdf") + " -"),
               HasSubstr("2"));
+}
+
+// The job's file gets its name only when it is complete, and a link put at that name meanwhile is
+// not followed: the job takes the next free name.
+TEST_F(PdfPrinterTest, AJobIsNamedOnlyWhenCompleteAndNeverThroughALink) {
+  Printer().Title = "report";
+  Printer().BeginDoc();
+  Printer().Canvas().TextOut(0, 0, "text");
+  const auto writing = FilesIn(Folder);
+  ASSERT_EQ(writing.size(), 1u);
+  EXPECT_TRUE(writing[0].starts_with(".quillmoor-")) << writing[0];
+  fs::create_symlink(Dir + "/home/target", Folder + "/report.pdf");
+  Printer().EndDoc();
+  EXPECT_EQ(Pdf().LastOutput(), Folder + "/report (2).pdf");
+  EXPECT_THAT(FilesIn(Folder), ElementsAre("report (2).pdf", "report.pdf"));
+  EXPECT_FALSE(fs::exists(Dir + "/home/target"));
+  EXPECT_THAT(RunCommand("pdftotext " + ShellQuote(Pdf().LastOutput()) + " -"), HasSubstr("text"));
+}
+
+// What a killed job left goes; a job still writing holds its file locked and keeps it.
+TEST_F(PdfPrinterTest, TemporaryFilesNobodyHoldsAreRemovedWhenThePrinterIsSetUp) {
+  fs::create_directories(Folder);
+  std::ofstream(Folder + "/.quillmoor-dead01.part") << "%PDF-1.4 cut short";
+  std::ofstream(Folder + "/.quillmoor-notes.txt") << "not ours";
+  std::ofstream(Folder + "/kept.pdf") << "kept";
+  const int held = ::open((Folder + "/.quillmoor-alive1.part").c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  SetSpooler(CreateSystemSpooler(Folder));
+  EXPECT_THAT(FilesIn(Folder),
+              ElementsAre(".quillmoor-alive1.part", ".quillmoor-notes.txt", "kept.pdf"));
+  ::close(held);
 }
 
 TEST_F(PdfPrinterTest, AbortedJobLeavesNoFile) {

@@ -36,9 +36,9 @@ struct TFileOutput : TPdfOutput {
     if (fd < 0) throw EPrinter(Path + " cannot be written");
     return fd;
   }
-  void Deliver(const std::string&) override { Delivered = Path; }
+  void Deliver(int, const std::string&) override { Delivered = Path; }
   // The file may be a device (/dev/full): never removed here.
-  void Discard() noexcept override { Discarded = true; }
+  void Discard(int) noexcept override { Discarded = true; }
 
   std::string Path;
   std::string Delivered;
