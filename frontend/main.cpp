@@ -12,6 +12,7 @@
 #include <QUrl>
 #include <QWindow>
 #include <exception>
+#include <iostream>
 
 #include "frontend/FormRgn.h"
 #include "frontend/TrayIcon.h"
@@ -37,7 +38,8 @@ static void LoadPictures() {
 
 namespace {
 
-constexpr int kNoDefaultPrinter = 2;
+// Either way the command line's files did not all print.
+constexpr int kNoDefaultPrinter = 1;
 constexpr int kNotAllPrinted = 1;
 
 QImage Bitmap(const char* resource) {
@@ -123,7 +125,9 @@ TForm1::TForm1(std::vector<std::string> commandLine, bool hideTaskbar)
 void TForm1::FormCreate() {
   try {
     KwPrinter->SetIndex(-1);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    // The warning is the same for every cause; standard error says which printer and why.
+    std::cerr << "vexmo: " << e.what() << std::endl;
     MessageDlg("デフォルトのプリンターが設定されていません", TMsgDlgType::mtWarning, mbOK);
     Status = kNoDefaultPrinter;
     Application().Terminate();
@@ -131,7 +135,7 @@ void TForm1::FormCreate() {
 
   QPoint place;
   {
-    const TIniFile ini(SettingsFileName());
+    const TIniFile ini = SettingsFile();
     place =
         QPoint(ini.ReadInteger("Position", "left", 100), ini.ReadInteger("Position", "top", 100));
     ChangeSize->setChecked(ini.ReadBool("Position", "enlarged", false));
@@ -216,7 +220,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 void TForm1::FormClose() {
-  TIniFile ini(SettingsFileName());
+  TIniFile ini = SettingsFile();
   ini.WriteInteger("Position", "left", x());
   ini.WriteInteger("Position", "top", y());
   ini.WriteBool("Position", "enlarged", ChangeSize->isChecked());

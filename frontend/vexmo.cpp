@@ -13,6 +13,7 @@
 #include "frontend/openbrowser3.h"
 #include "frontend/print_clipboard.h"
 #include "jobs/PrintJobs.h"
+#include "platform/CupsWatcher.h"
 #include "platform/Forms.h"
 #include "platform/IniFiles.h"
 #include "platform/Printers.h"
@@ -42,7 +43,7 @@ void ReportPdfFiles(const TPdfSpooler& pdf) {
 int main(int argc, char** argv) {
   // The paths as the command line gives them, bytes untouched, before Qt takes its own options.
   const std::vector<std::string> files(argv + 1, argv + argc);
-  const bool hideTaskbar = TIniFile(SettingsFileName()).ReadBool("Option", "HideTaskbar", false);
+  const bool hideTaskbar = SettingsFile().ReadBool("Option", "HideTaskbar", false);
 
   TWidgetsApplication app(argc, argv);
   Application().Title = "Quillmoor";
@@ -53,6 +54,7 @@ int main(int argc, char** argv) {
   }
 
   int status = 0;
+  std::unique_ptr<TCupsWatcher> printerWatch;
   try {
     std::unique_ptr<TSystemSpooler> spooler = CreateSystemSpooler(ReadPdfFolder());
     ReportPdfFiles(spooler->Pdf());
@@ -60,6 +62,8 @@ int main(int argc, char** argv) {
     InstallFontSubstitutes();
     InitializeOpenBrowser3();
     InitializeKwPrinters();
+    // The icon window runs for long: it follows printers added, removed or changed meanwhile.
+    if (files.empty()) printerWatch = std::make_unique<TCupsWatcher>();
 
     Form1 = new TForm1(files, hideTaskbar);
     AboutBox = new TAboutBox();
@@ -73,6 +77,7 @@ int main(int argc, char** argv) {
     status = 1;
   }
 
+  printerWatch.reset();
   // The options dialog saves the settings when it goes; it needs the printer object for that.
   delete ClipboardPrintDialog;
   ClipboardPrintDialog = nullptr;

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 
 #include "platform/PdfPrintDevice.h"
 #include "platform/SysUtils.h"
@@ -57,8 +58,37 @@ class TCupsDest {
   cups_dinfo_t* Info = nullptr;
 };
 
+// Whether a scheduler answers at the server the client is configured for (CUPS_SERVER, the
+// client configuration, the local socket).
+bool SchedulerAnswers() {
+  http_t* http =
+      httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000, nullptr);
+  if (!http) return false;
+  httpClose(http);
+  return true;
+}
+
+std::string Unreachable() {
+  return std::string("the print scheduler at ") + cupsServer() + " cannot be reached";
+}
+
+// Why a queue that was there cannot be found now.
+std::string WhyGone() {
+  return SchedulerAnswers() ? "the queue does not exist" : Unreachable();
+}
+
 [[noreturn]] void RaiseGone(const std::string& device) {
-  throw EPrinter("Printer \"" + device + "\" is no longer available");
+  throw EPrinter("Printer \"" + device + "\" is no longer available: " + WhyGone());
+}
+
+// What went wrong when `queue` did not take a job, told apart by asking again: the scheduler is
+// gone, the queue is gone, the queue refuses jobs, or the transfer itself failed.
+std::string JobFailure(const std::string& queue, ipp_status_t status, const std::string& detail) {
+  if (status == IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS)
+    return "the queue refused the job (it is not accepting jobs)";
+  if (!SchedulerAnswers()) return Unreachable();
+  if (!TCupsDest(queue)) return WhyGone();
+  return "the job could not be handed over (" + detail + ")";
 }
 
 // Every destination of the server, freed on destruction.
@@ -162,10 +192,15 @@ class TCupsOutput : public TPdfOutput {
     const std::string path = "/proc/self/fd/" + std::to_string(fd);
     const int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, queue.c_str(), path.c_str(), title.c_str(),
                                    count, options);
+    const ipp_status_t status = cupsLastError();
+    const std::string detail = cupsLastErrorString();
     cupsFreeOptions(count, options);
     if (job == 0)
-      throw EPrinter("Printer \"" + Device + "\": the queue refused the job (" +
-                     cupsLastErrorString() + ")");
+      throw EPrinter("Printer \"" + Device + "\": " + JobFailure(Device, status, detail));
+    // As lp does: a stopped queue holds the job, and the user hears why nothing comes out.
+    if (TCupsDest(Device).Option("printer-state") == std::to_string(IPP_PSTATE_STOPPED))
+      std::cerr << "Printer \"" << Device << "\" is stopped: job " << job
+                << " waits in its queue until the queue is started again" << std::endl;
   }
 
   void Discard(int) noexcept override {}
@@ -188,9 +223,24 @@ std::vector<TPrinterInfo> TCupsSpooler::EnumPrinters() {
   return printers;
 }
 
+std::string PrinterNamedByUser() {
+  const char* lpdest = std::getenv("LPDEST");
+  if (lpdest && *lpdest) return lpdest;
+  const char* printer = std::getenv("PRINTER");
+  if (printer && *printer && std::string(printer) != "lp") return printer;
+  return "";
+}
+
 std::string TCupsSpooler::DefaultPrinterName() {
   cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
-  if (!dest) return "";
+  if (!dest) {
+    // A printer the user named is meant, and no other may take its place.
+    const std::string named = PrinterNamedByUser();
+    if (named.empty()) return "";
+    const char* variable = std::getenv("LPDEST") && *std::getenv("LPDEST") ? "LPDEST" : "PRINTER";
+    throw EPrinter("Printer \"" + named + "\" (named by " + variable +
+                   "): " + (SchedulerAnswers() ? "the queue does not exist" : Unreachable()));
+  }
   std::string name = dest->name;
   if (dest->instance) name += std::string("/") + dest->instance;
   cupsFreeDests(1, dest);

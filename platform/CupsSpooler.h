@@ -5,11 +5,17 @@
 #include "platform/QtPrinting.h"
 #include "platform/Spooler.h"
 
+// The printer the user named in the environment, with CUPS's precedence: LPDEST, then PRINTER
+// ("lp" in PRINTER names none); "" for none.
+std::string PrinterNamedByUser();
+
 class TCupsSpooler : public TSpooler {
  public:
   // CUPS has no hidden queues; instances are listed as "queue/instance".
   std::vector<TPrinterInfo> EnumPrinters() override;
   // CUPS's default (lpoptions, LPDEST, PRINTER, the server's default); "" when there is none.
+  // A printer named by LPDEST or PRINTER that does not exist, or cannot be reached, raises
+  // EPrinter saying which and why.
   std::string DefaultPrinterName() override;
   // Device URIs of the queues.
   std::vector<std::string> EnumPorts() override;
@@ -20,8 +26,9 @@ class TCupsSpooler : public TSpooler {
                          unsigned char* devMode) override;
   int DeviceCapabilities(const std::string& device, const std::string& port, int capability,
                          void* output, const unsigned char* devMode) override;
-  // Pages are rendered to PDF and handed to the queue at EndDoc; a queue that is gone or does not
-  // accept jobs raises EPrinter.
+  // Pages are rendered to PDF and handed to the queue at EndDoc. EPrinter tells a queue that
+  // refuses jobs from one that is gone, a scheduler that cannot be reached and a failed transfer;
+  // a stopped queue takes the job and holds it, which standard error is told.
   std::unique_ptr<TPrintDevice> CreateDC(const std::string& device,
                                          const THGlobal& devMode) override;
 };

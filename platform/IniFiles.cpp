@@ -1,6 +1,7 @@
 #include "platform/IniFiles.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -108,26 +109,9 @@ TLocation Locate(const std::vector<TLine>& lines, std::string_view section,
   return at;
 }
 
-// The file as it is on disk, empty when there is none. False when the file is there but cannot be
-// read: a write must not replace what it could not see.
-bool Load(const std::string& fileName, TContent& content) {
-  content = TContent();
-  const int fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT;
-  std::string data;
-  char buffer[8192];
-  bool readable = true;
-  for (;;) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) readable = false;
-    if (n <= 0) break;
-    data.append(buffer, n);
-  }
-  close(fd);
-  if (!readable) return false;
-
-  std::string_view rest = data;
+// Splits the bytes of a file into lines.
+TContent Parse(std::string_view rest) {
+  TContent content;
   if (rest.starts_with(kBom)) {
     content.Bom = true;
     rest.remove_prefix(kBom.size());
@@ -146,7 +130,43 @@ bool Load(const std::string& fileName, TContent& content) {
     content.Lines.push_back({std::string(text), eol});
     rest.remove_prefix(newline == std::string_view::npos ? rest.size() : newline + 1);
   }
-  return true;
+  return content;
+}
+
+bool ReadAll(int fd, std::string& data) {
+  char buffer[8192];
+  for (off_t at = 0;;) {
+    const ssize_t n = pread(fd, buffer, sizeof buffer, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    data.append(buffer, n);
+    at += n;
+  }
+}
+
+// Opens `fileName` for reading when it is a regular file: a FIFO or a device of that name must not
+// keep the program waiting, and is no settings file. -1 with errno ENOENT for anything else.
+int OpenRegular(const std::string& fileName) {
+  const int fd = open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    errno = ENOENT;
+    return -1;
+  }
+  return fd;
+}
+
+// The bytes of the file, "" when there is none. False when the file is there but cannot be read.
+bool LoadBytes(const std::string& fileName, std::string& data) {
+  data.clear();
+  const int fd = OpenRegular(fileName);
+  if (fd < 0) return errno == ENOENT;
+  const bool read = ReadAll(fd, data);
+  close(fd);
+  return read;
 }
 
 std::string Serialize(const TContent& content) {
@@ -172,18 +192,101 @@ bool WriteAll(int fd, std::string_view data) {
   return true;
 }
 
-// Replaces `fileName` with `data` so that the file is at every moment either the old one or the
+namespace fs = std::filesystem;
+
+// Where a write really goes: `fileName` with its symbolic links followed, also a last one that
+// points at nothing yet (the write creates its target). A link that cannot be read stays as it is.
+fs::path FollowLinks(const fs::path& fileName) {
+  fs::path path = fileName;
+  for (int hops = 0; hops < 40; ++hops) {
+    std::error_code error;
+    if (!fs::is_symlink(fs::symlink_status(path, error))) break;
+    const fs::path target = fs::read_symlink(path, error);
+    if (error) break;
+    path = target.is_absolute() ? target : path.parent_path() / target;
+  }
+  return path;
+}
+
+// `name`.<pid>.<n>.tmp: a temporary file of a write to `name`.
+bool IsTemporaryOf(const std::string& entry, const std::string& name) {
+  if (!entry.starts_with(name + ".") || !entry.ends_with(".tmp")) return false;
+  const std::string_view middle =
+      std::string_view(entry).substr(name.size() + 1, entry.size() - name.size() - 5);
+  const std::size_t dot = middle.find('.');
+  const auto digits = [](std::string_view s) {
+    return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  return dot != std::string_view::npos && digits(middle.substr(0, dot)) &&
+         digits(middle.substr(dot + 1));
+}
+
+// Temporary files that writes killed half-way left beside `file`. Called under the file's lock,
+// which every writer holds while its temporary file exists, so any found now is stale.
+void RemoveStaleTemporaries(const fs::path& file) {
+  const std::string name = file.filename().string();
+  std::error_code error;
+  const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+  for (auto it = fs::directory_iterator(folder, error); !error && it != fs::directory_iterator();
+       it.increment(error)) {
+    if (IsTemporaryOf(it->path().filename().string(), name)) {
+      std::error_code ignored;
+      fs::remove(it->path(), ignored);
+    }
+  }
+}
+
+// The settings file opened for a write and locked against every other writer, in this process or
+// another. Writers lock the file itself; since each write replaces it by a new one, a writer that
+// got the lock on a file that has been replaced meanwhile tries again on the new one.
+class TLockedFile {
+ public:
+  // False with errno set when the file cannot be written: not a regular file, read-only (no write
+  // permission for anybody counts for root too), or in a folder that cannot take it.
+  bool Open(const fs::path& path) {
+    std::error_code ignored;
+    if (!path.parent_path().empty()) fs::create_directories(path.parent_path(), ignored);
+    for (;;) {
+      // O_NONBLOCK: a FIFO of that name must not hang the open.
+      Fd = open(path.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+      if (Fd < 0) return false;
+      struct stat locked {};
+      if (fstat(Fd, &locked) != 0) return Fail(errno);
+      if (!S_ISREG(locked.st_mode)) return Fail(EINVAL);
+      if ((locked.st_mode & 0222) == 0) return Fail(EACCES);
+      while (flock(Fd, LOCK_EX) != 0)
+        if (errno != EINTR) return Fail(errno);
+      struct stat current {};
+      if (stat(path.c_str(), &current) == 0 && current.st_dev == locked.st_dev &&
+          current.st_ino == locked.st_ino) {
+        Mode = locked.st_mode & 07777;
+        return true;
+      }
+      close(Fd);
+      Fd = -1;
+    }
+  }
+  ~TLockedFile() {
+    if (Fd >= 0) close(Fd);
+  }
+
+  int Fd = -1;
+  mode_t Mode = 0;
+
+ private:
+  bool Fail(int error) {
+    close(Fd);
+    Fd = -1;
+    errno = error;
+    return false;
+  }
+};
+
+// Replaces `target` with `data` so that the file is at every moment either the old one or the
 // new one whole: the data goes to a temporary file in the same folder, reaches the disk, and is
 // then renamed over the old file. False when any step fails; the temporary file is then gone.
-bool ReplaceFile(const std::string& fileName, std::string_view data) {
-  namespace fs = std::filesystem;
-  const fs::path folder = fs::path(fileName).parent_path();
-  std::error_code ignored;
-  if (!folder.empty()) fs::create_directories(folder, ignored);
-
-  struct stat old {};
-  const bool existed = stat(fileName.c_str(), &old) == 0;
-
+bool ReplaceFile(const fs::path& target, mode_t mode, std::string_view data) {
+  const std::string fileName = target.string();
   std::string temporary;
   int fd = -1;
   for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
@@ -193,8 +296,7 @@ bool ReplaceFile(const std::string& fileName, std::string_view data) {
   }
   if (fd < 0) return false;
 
-  bool done =
-      (!existed || fchmod(fd, old.st_mode & 07777) == 0) && WriteAll(fd, data) && fsync(fd) == 0;
+  bool done = fchmod(fd, mode) == 0 && WriteAll(fd, data) && fsync(fd) == 0;
   done = close(fd) == 0 && done;
   done = done && rename(temporary.c_str(), fileName.c_str()) == 0;
   if (!done) {
@@ -202,6 +304,7 @@ bool ReplaceFile(const std::string& fileName, std::string_view data) {
     return false;
   }
   // The rename itself reaches the disk with the folder.
+  const fs::path folder = target.parent_path();
   const int dir = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     fsync(dir);
@@ -229,8 +332,10 @@ std::optional<int> ParseInteger(std::string_view s) {
 
 std::string TIniFile::ReadString(std::string_view section, std::string_view ident,
                                  const std::string& def) const {
-  TContent content;
-  if (!Load(FFileName, content)) return def;
+  std::string data;
+  if (!LoadBytes(FFileName, data)) return def;
+  if (data.empty() && !FDefaultsFileName.empty() && !LoadBytes(FDefaultsFileName, data)) return def;
+  const TContent content = Parse(data);
   const TLocation at = Locate(content.Lines, section, ident);
   if (at.Key < 0) return def;
   const std::string_view raw = Classify(content.Lines[at.Key].Text).Value;
@@ -254,8 +359,15 @@ bool TIniFile::ReadBool(std::string_view section, std::string_view ident, bool d
 void TIniFile::WriteString(std::string_view section, std::string_view ident,
                            std::string_view value) {
   const std::string failure = FFileName + " に書き込めません";
-  TContent content;
-  if (!Load(FFileName, content)) throw EIniFileException(failure);
+  // A linked file stays linked: its target is replaced, in the target's folder.
+  const fs::path target = FollowLinks(FFileName);
+  TLockedFile file;
+  std::string data;
+  if (!file.Open(target) || !ReadAll(file.Fd, data)) throw EIniFileException(failure);
+  // A new file starts as a copy of the defaults it takes over from.
+  if (data.empty() && !FDefaultsFileName.empty()) LoadBytes(FDefaultsFileName, data);
+  RemoveStaleTemporaries(target);
+  TContent content = Parse(data);
   const TLocation at = Locate(content.Lines, section, ident);
   std::string line = std::string(ident) + "=" + std::string(value);
   if (at.Key >= 0) {
@@ -269,7 +381,7 @@ void TIniFile::WriteString(std::string_view section, std::string_view ident,
     InsertLine(content, static_cast<int>(content.Lines.size()), "[" + std::string(section) + "]");
     InsertLine(content, static_cast<int>(content.Lines.size()), std::move(line));
   }
-  if (!ReplaceFile(FFileName, Serialize(content))) throw EIniFileException(failure);
+  if (!ReplaceFile(target, file.Mode, Serialize(content))) throw EIniFileException(failure);
 }
 
 void TIniFile::WriteInteger(std::string_view section, std::string_view ident, int value) {

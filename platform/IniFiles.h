@@ -1,6 +1,7 @@
 // Initialisation files with the profile-string rules: sections and keys are found by name,
 // whatever their order and letter case, and every write reaches the disk at once and atomically,
-// keeping every other line of the file as it was.
+// keeping every other line of the file as it was. Writes of several processes to one file are
+// serialised, so none undoes another's.
 #pragma once
 
 #include <string>
@@ -20,12 +21,18 @@ class TIniFile {
   static constexpr std::size_t MaxStringLength = 2047;
 
   explicit TIniFile(std::string fileName) : FFileName(std::move(fileName)) {}
+  // A file that reads `defaultsFileName` while it is missing or empty, and starts as a copy of it
+  // at its first write.
+  TIniFile(std::string fileName, std::string defaultsFileName)
+      : FFileName(std::move(fileName)), FDefaultsFileName(std::move(defaultsFileName)) {}
 
   const std::string& FileName() const { return FFileName; }
+  const std::string& DefaultsFileName() const { return FDefaultsFileName; }
 
-  // Reads never fail: a file that cannot be read is an empty one, and a missing section or key
-  // gives `def`. Values come back as UTF-8; one that is not valid UTF-8 is taken as code page 932.
-  // A string is cut to MaxStringLength bytes at a character boundary.
+  // Reads never fail: a file that cannot be read, or is no regular file (a FIFO, a device), is an
+  // empty one, and a missing section or key gives `def`. Values come back as UTF-8; one that is not
+  // valid UTF-8 is taken as code page 932. A string is cut to MaxStringLength bytes at a character
+  // boundary.
   std::string ReadString(std::string_view section, std::string_view ident,
                          const std::string& def) const;
   // Decimal, or hexadecimal after "0x" / "0X"; anything else gives `def`.
@@ -34,8 +41,10 @@ class TIniFile {
   bool ReadBool(std::string_view section, std::string_view ident, bool def) const;
 
   // Each write replaces the file through a temporary file in the same folder (creating a missing
-  // folder), so the file on disk is always either the old or the new one whole. A failure raises
-  // EIniFileException "<path> に書き込めません".
+  // folder), so the file on disk is always either the old or the new one whole; a symbolic link is
+  // followed and its target replaced. Temporary files that a killed writer left are removed. A
+  // read-only file (no write permission for anybody), a file that is no regular file or any other
+  // failure raises EIniFileException "<path> に書き込めません".
   void WriteString(std::string_view section, std::string_view ident, std::string_view value);
   // Decimal.
   void WriteInteger(std::string_view section, std::string_view ident, int value);
@@ -44,4 +53,5 @@ class TIniFile {
 
  private:
   std::string FFileName;
+  std::string FDefaultsFileName;
 };

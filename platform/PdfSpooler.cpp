@@ -1,6 +1,7 @@
 #include "platform/PdfSpooler.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -164,16 +165,47 @@ class TPdfFolderOutput : public TPdfOutput {
   std::string Temporary;  // the job's file in the folder until it has its name
 };
 
-std::string DefaultFolder() {
+std::string HomeFolder() {
   const char* home = std::getenv("HOME");
-  return std::string(home && *home ? home : ".") + "/PDF";
+  if (home && *home) return home;
+  const passwd* user = getpwuid(getuid());
+  return user && user->pw_dir ? user->pw_dir : "/";
 }
 
 }  // namespace
 
+std::string ExpandPdfFolder(const std::string& setting) {
+  namespace fs = std::filesystem;
+  std::string folder = setting;
+  const auto replacePrefix = [&folder](std::size_t length, const std::string& by) {
+    folder = by + folder.substr(length);
+  };
+  const auto endsPrefix = [&folder](std::size_t length) {
+    return folder.size() == length || folder[length] == '/';
+  };
+  if (folder.starts_with("~") && endsPrefix(1)) {
+    replacePrefix(1, HomeFolder());
+  } else if (folder.starts_with("~")) {
+    // ~name: that user's home folder, when there is such a user.
+    const std::size_t slash = folder.find('/');
+    const std::string name = folder.substr(1, slash == std::string::npos ? slash : slash - 1);
+    if (const passwd* user = getpwnam(name.c_str()); user && user->pw_dir)
+      replacePrefix(name.size() + 1, user->pw_dir);
+  } else if (folder.starts_with("$HOME") && endsPrefix(5)) {
+    replacePrefix(5, HomeFolder());
+  } else if (folder.starts_with("${HOME}") && endsPrefix(7)) {
+    replacePrefix(7, HomeFolder());
+  }
+  fs::path path = folder.empty() ? fs::path("PDF") : fs::path(folder);
+  if (path.is_relative()) path = fs::path(HomeFolder()) / path;
+  path = path.lexically_normal();
+  std::string result = path.string();
+  while (result.size() > 1 && result.ends_with('/')) result.pop_back();
+  return result;
+}
+
 TPdfSpooler::TPdfSpooler(std::string folder)
-    : FolderPath(folder.empty() ? DefaultFolder() : std::move(folder)),
-      Last(std::make_shared<std::string>()) {
+    : FolderPath(ExpandPdfFolder(folder)), Last(std::make_shared<std::string>()) {
   RemoveStaleTemporaries(FolderPath);
 }
 

@@ -10,13 +10,17 @@
 
 inline constexpr char kPdfPrinterName[] = "Quillmoor PDF";
 
+// The absolute folder a PdfFolder setting means: a leading "~", "~name", "$HOME" or "${HOME}" is
+// the home folder, a relative folder lies in the home folder, and "" is ~/PDF.
+std::string ExpandPdfFolder(const std::string& setting);
+
 // Removes the temporary files that jobs killed while writing left in `folder`.
 void RemoveStaleTemporaries(const std::string& folder);
 
 class TPdfSpooler : public TSpooler {
  public:
-  // Jobs go to `folder` (UTF-8 path; "" for ~/PDF), created when missing at the first job. What
-  // killed jobs left there is removed.
+  // Jobs go to `folder` (a PdfFolder setting, see ExpandPdfFolder), created when missing at the
+  // first job. What killed jobs left there is removed.
   explicit TPdfSpooler(std::string folder = {});
 
   const std::string& Folder() const { return FolderPath; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <utility>
 
 #include "platform/Encoding.h"
@@ -72,11 +73,16 @@ std::size_t Utf8Prefix(const std::string& text, std::size_t limit) {
 
 std::vector<TPaper> NumberPapers(const QList<QPageSize>& sizes) {
   std::vector<TPaper> papers;
+  std::set<int> standardTaken;
   int next = kFirstPrinterPaperNumber;
   for (const QPageSize& size : sizes) {
-    // Qt answers DMPAPER_USER (256) for sizes without a standard number.
+    // Qt answers DMPAPER_USER (256) for sizes without a standard number. A variant of a standard
+    // paper (borderless, say) shares its number; the first keeps it and the variant gets one of
+    // its own, so that every entry of the list can be chosen by its number.
     const int id = size.windowsId();
-    const int number = id > 0 && id < kFirstPrinterPaperNumber ? id : next++;
+    const bool standard =
+        id > 0 && id < kFirstPrinterPaperNumber && standardTaken.insert(id).second;
+    const int number = standard ? id : next++;
     if (number > INT16_MAX) break;
     papers.push_back({static_cast<std::int16_t>(number), size.name().toStdString(), size});
   }

@@ -30,8 +30,10 @@ struct TPrinterCaps {
 // The first DMPAPER number for papers that have no standard one.
 inline constexpr std::int16_t kFirstPrinterPaperNumber = 256;
 
-// A printer's papers in its order with their DMPAPER numbers: QPageSize::windowsId where there is
-// one, else numbers from 256 upward in list order (stable while the printer's list is).
+// A printer's papers in its order with their DMPAPER numbers: QPageSize::windowsId for the first
+// paper of each standard number, else (no standard number, or a variant such as a borderless one
+// of a standard paper already listed) numbers from 256 upward in list order, stable while the
+// printer's list is. No two papers share a number.
 std::vector<TPaper> NumberPapers(const QList<QPageSize>& sizes);
 
 // The default device-mode block of a printer.

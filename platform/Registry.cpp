@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -54,6 +55,29 @@ bool SyncFolder(const fs::path& folder) {
   return synced;
 }
 
+// Prefix of this process's temporary files and folders.
+std::string TemporaryPrefix() {
+  return ".tmp-" + std::to_string(getpid()) + "-";
+}
+
+// Removes what writers that were killed half-way left in `folder`: ".tmp-<pid>-..." entries of
+// processes that no longer run.
+void RemoveStaleTemporaries(const fs::path& folder) {
+  std::error_code error;
+  for (auto it = fs::directory_iterator(folder, error); !error && it != fs::directory_iterator();
+       it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (!name.starts_with(".tmp-")) continue;
+    const char* digits = name.c_str() + 5;
+    char* end = nullptr;
+    const long pid = std::strtol(digits, &end, 10);
+    if (end == digits || *end != '-' || pid <= 0) continue;
+    if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    std::error_code ignored;
+    fs::remove_all(it->path(), ignored);
+  }
+}
+
 }  // namespace
 
 fs::path CurrentUserRegistryFolder() {
@@ -102,6 +126,33 @@ void TRegistry::CloseKey() {
   CurrentPath.clear();
 }
 
+bool TRegistry::CreateKeyWhole(std::string_view key, const std::function<void()>& fill) {
+  const fs::path folder = KeyFolder(key);
+  const fs::path parent = folder.parent_path();
+  if (access(parent.c_str(), W_OK | X_OK) != 0) return false;
+  RemoveStaleTemporaries(parent);
+  std::string building = (parent / (TemporaryPrefix() + "XXXXXX")).string();
+  if (mkdtemp(building.data()) == nullptr) return false;
+  std::error_code ignored;
+  try {
+    CurrentFolder = building;
+    CurrentPath = key.starts_with('\\') ? std::string(key) : "\\" + std::string(key);
+    fill();
+  } catch (...) {
+    CloseKey();
+    fs::remove_all(building, ignored);
+    throw;
+  }
+  CloseKey();
+  // No replacing: a key that another writer finished meanwhile stays as that writer made it.
+  if (renameat2(AT_FDCWD, building.c_str(), AT_FDCWD, folder.c_str(), RENAME_NOREPLACE) != 0) {
+    fs::remove_all(building, ignored);
+    return OpenKey(key, false);
+  }
+  SyncFolder(parent);
+  return OpenKey(key, false);
+}
+
 void TRegistry::WriteString(std::string_view name, std::string_view value) {
   std::string data = Utf8ToSjis(value);
   data += '\0';
@@ -130,7 +181,8 @@ void TRegistry::WriteValue(std::string_view name, std::string_view type, std::st
 
   // The value file is replaced in one rename, so a reader sees the old value or the new one,
   // never a part; a failed write removes its temporary file.
-  std::string temporary = (CurrentFolder / ".tmp-XXXXXX").string();
+  RemoveStaleTemporaries(CurrentFolder);
+  std::string temporary = (CurrentFolder / (TemporaryPrefix() + "XXXXXX")).string();
   int error = 0;
   const int fd = mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) {

@@ -9,12 +9,15 @@
 // For example "Build" = 1942 is the 16 bytes "REG_DWORD 4\n" 96 07 00 00.
 //
 // Key paths separate their keys with backslashes and start at the root, with or without a leading
-// backslash. Names are case-sensitive. A name that could leave its folder (".", "..", one holding
+// backslash. Names are case-sensitive. Entries named ".tmp-<pid>-..." are work in progress of
+// process <pid>; once that process is gone, the next write in their folder removes them. A name
+// that could leave its folder (".", "..", one holding
 // '/' or a zero byte) or is empty is refused with ERegistryException.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -41,6 +44,12 @@ class TRegistry {
   // the open key unchanged, when the key is missing or its folder cannot be written to.
   bool OpenKey(std::string_view key, bool canCreate);
   void CloseKey();
+  // Creates `key` (its parent key must exist) so that it appears whole or not at all: `fill`
+  // writes the key's values into the open key while it is still hidden beside its place, and one
+  // rename then puts it there. A key that exists by then is left as it is and opened instead.
+  // False, with nothing left behind, when the key cannot be made or opened; an exception from
+  // `fill` also leaves nothing behind and propagates. The key stays open.
+  bool CreateKeyWhole(std::string_view key, const std::function<void()>& fill);
 
   // Write into the open key, replacing a value of the same name. `value` is UTF-8 and is stored
   // in Shift_JIS. Raise ERegistryException when no key is open or the value cannot be written;

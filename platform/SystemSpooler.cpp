@@ -1,23 +1,7 @@
 #include "platform/SystemSpooler.h"
 
-#include <cstdlib>
-
 #include "platform/CupsSpooler.h"
 #include "platform/SysUtils.h"
-
-namespace {
-
-// The printer the user named in the environment, with CUPS's precedence ("lp" in PRINTER means
-// no choice).
-std::string UserDefault() {
-  const char* lpdest = std::getenv("LPDEST");
-  if (lpdest && *lpdest) return lpdest;
-  const char* printer = std::getenv("PRINTER");
-  if (printer && *printer && std::string(printer) != "lp") return printer;
-  return "";
-}
-
-}  // namespace
 
 TSystemSpooler::TSystemSpooler(std::unique_ptr<TSpooler> cups, std::unique_ptr<TPdfSpooler> pdf)
     : Cups(std::move(cups)), PdfPrinter(std::move(pdf)) {}
@@ -38,7 +22,8 @@ std::vector<TPrinterInfo> TSystemSpooler::EnumPrinters() {
 }
 
 std::string TSystemSpooler::DefaultPrinterName() {
-  if (UserDefault() == kPdfPrinterName) return kPdfPrinterName;
+  if (PrinterNamedByUser() == kPdfPrinterName) return kPdfPrinterName;
+  // A printer named but missing raises: the PDF printer stands in only when nobody named one.
   const std::string name = Cups->DefaultPrinterName();
   return name.empty() ? PdfPrinter->DefaultPrinterName() : name;
 }

@@ -17,7 +17,8 @@ class TSystemSpooler : public TSpooler {
 
   // CUPS's queues (none when no CUPS server answers), then the PDF printer.
   std::vector<TPrinterInfo> EnumPrinters() override;
-  // LPDEST or PRINTER naming the PDF printer selects it; else CUPS's default, else the PDF printer.
+  // LPDEST or PRINTER naming the PDF printer selects it; else CUPS's default, else (when nobody
+  // named a printer) the PDF printer. A named printer that is missing raises EPrinter.
   std::string DefaultPrinterName() override;
   std::vector<std::string> EnumPorts() override;
   void GetDriverAndPort(const std::string& device, std::string& driver, std::string& port) override;

@@ -27,13 +27,18 @@ bool RegisterWithUpdateChecker(std::string_view productKey, int build,
     const std::string vendorKey =
         std::string(kUpdateCheckerKey) + "\\" + std::string(kVendorKeyName);
     // The vendor's values are written only with a new key; the user may have edited them since.
+    // The new key appears with all its values at once: one that exists is never completed, so a
+    // key left half-made would stay so.
     if (registry.OpenKey(vendorKey, false)) {
       registry.CloseKey();
     } else {
-      if (!registry.OpenKey(vendorKey, true)) return false;
-      registry.WriteString("Author", kAuthor);
-      registry.WriteString("DisplayHost", kDisplayHost);
-      registry.WriteString("InfoURL", kInfoURL);
+      const bool created = registry.CreateKeyWhole(vendorKey, [&registry] {
+        registry.WriteString("Author", kAuthor);
+        registry.WriteString("DisplayHost", kDisplayHost);
+        registry.WriteString("InfoURL", kInfoURL);
+      });
+      if (!created) return false;
+      registry.CloseKey();
     }
 
     if (!registry.OpenKey(vendorKey + "\\" + std::string(productKey), true)) return false;

@@ -6,8 +6,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <string_view>
+#include <vector>
 
-#include "platform/IniFiles.h"
 #include "printer/KwPrinters.h"
 #include "settings/PrintOptions.h"
 
@@ -37,6 +38,27 @@ fs::path ConfigHome() {
   return fs::path(home) / ".config";
 }
 
+// $XDG_CONFIG_DIRS in order of preference; relative entries are invalid and skipped.
+std::vector<fs::path> ConfigDirs() {
+  std::vector<fs::path> dirs;
+  const char* xdg = std::getenv("XDG_CONFIG_DIRS");
+  std::string_view rest = xdg != nullptr ? xdg : "";
+  while (!rest.empty()) {
+    const std::size_t colon = rest.find(':');
+    const fs::path dir(rest.substr(0, colon));
+    if (dir.is_absolute()) dirs.push_back(dir);
+    rest.remove_prefix(colon == std::string_view::npos ? rest.size() : colon + 1);
+  }
+  if (dirs.empty()) dirs.emplace_back("/etc/xdg");
+  return dirs;
+}
+
+// A regular file with something in it: an empty one says nothing.
+bool IsSettingsFile(const fs::path& path) {
+  std::error_code error;
+  return fs::is_regular_file(path, error) && fs::file_size(path, error) > 0 && !error;
+}
+
 // The [Option] keys in the order of the file, each holding a boolean or an integer field.
 struct TOptionKey {
   const char* Name;
@@ -62,18 +84,35 @@ constexpr TOptionKey kOptionKeys[] = {
 
 }  // namespace
 
-std::string SettingsFileNameFor(const std::string& exePath) {
+TSettingsLocation SettingsLocationFor(const std::string& exePath) {
   const fs::path name = fs::path(exePath).filename().replace_extension(".ini");
   const fs::path folder = fs::path(exePath).parent_path();
-  if (!folder.empty() && access(folder.c_str(), W_OK) == 0) return (folder / name).string();
-  return (ConfigHome() / "quillmoor" / name).string();
+  if (!folder.empty() && access(folder.c_str(), W_OK) == 0) return {(folder / name).string(), {}};
+
+  TSettingsLocation location{(ConfigHome() / "quillmoor" / name).string(), {}};
+  if (IsSettingsFile(location.FileName)) return location;
+  std::vector<fs::path> candidates;
+  if (!folder.empty()) candidates.push_back(folder / name);
+  for (const fs::path& dir : ConfigDirs()) candidates.push_back(dir / "quillmoor" / name);
+  for (const fs::path& candidate : candidates) {
+    if (IsSettingsFile(candidate)) {
+      location.DefaultsFileName = candidate.string();
+      break;
+    }
+  }
+  return location;
+}
+
+TIniFile SettingsFile() {
+  if (!SettingsFileNameOverride().empty()) return TIniFile(SettingsFileNameOverride());
+  std::error_code error;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", error);
+  TSettingsLocation location = SettingsLocationFor(error ? "vexmo" : exe.string());
+  return TIniFile(std::move(location.FileName), std::move(location.DefaultsFileName));
 }
 
 std::string SettingsFileName() {
-  if (!SettingsFileNameOverride().empty()) return SettingsFileNameOverride();
-  std::error_code error;
-  const fs::path exe = fs::read_symlink("/proc/self/exe", error);
-  return SettingsFileNameFor(error ? "vexmo" : exe.string());
+  return SettingsFile().FileName();
 }
 
 void SetSettingsFileName(std::string fileName) {
@@ -85,7 +124,7 @@ void SetOnSettingsLoaded(std::function<void()> handler) {
 }
 
 void LoadSettings() {
-  TIniFile ini(SettingsFileName());
+  TIniFile ini = SettingsFile();
   TPrintOptions& options = PrintOptions();
   const TPrintOptions defaults;
   for (const TOptionKey& key : kOptionKeys) {
@@ -117,7 +156,7 @@ void LoadSettings() {
 }
 
 void SaveSettings() {
-  TIniFile ini(SettingsFileName());
+  TIniFile ini = SettingsFile();
   const TPrintOptions& options = PrintOptions();
   for (const TOptionKey& key : kOptionKeys) {
     if (key.Flag != nullptr)
@@ -134,5 +173,5 @@ void SaveSettings() {
 }
 
 std::string ReadPdfFolder() {
-  return TIniFile(SettingsFileName()).ReadString("Printer", "PdfFolder", "");
+  return SettingsFile().ReadString("Printer", "PdfFolder", "");
 }

@@ -6,19 +6,35 @@
 #include <functional>
 #include <string>
 
+#include "platform/IniFiles.h"
+
 // Bits of TKwPrinter::GetSupportedSettings and GetAvailableInfo that the settings look at.
 inline constexpr std::uint32_t kOrientationSettable = 1u << 0;
 inline constexpr std::uint32_t kPaperSizeSettable = 1u << 1;
 inline constexpr std::uint8_t kPaperListKnown = 1u << 0;
 
-// The settings file of the executable at `exePath`: beside it, named after it with the extension
-// replaced by ".ini", when its folder is writable; else the same name in
-// $XDG_CONFIG_HOME/quillmoor (~/.config/quillmoor when unset), created by the first write.
-std::string SettingsFileNameFor(const std::string& exePath);
+// Where the settings of the executable at `exePath` live; the file is named after the executable
+// with the extension replaced by ".ini".
+struct TSettingsLocation {
+  // The file that is read and written.
+  std::string FileName;
+  // Read in its place while FileName is missing (or empty); its first write starts as a copy.
+  // "" for none.
+  std::string DefaultsFileName;
+};
 
-// The running program's settings file; every reader and writer asks for it when it opens the file.
+// Beside the executable when its folder is writable (a portable install, the build tree): nothing
+// else counts then. Otherwise the user's $XDG_CONFIG_HOME/quillmoor (~/.config/quillmoor when
+// unset) is written; until it exists, an administrator's file is read: the one beside the
+// executable, else the first of $XDG_CONFIG_DIRS/quillmoor (/etc/xdg when unset).
+TSettingsLocation SettingsLocationFor(const std::string& exePath);
+
+// The running program's settings file; every reader and writer opens it through this, at the
+// moment of use.
+TIniFile SettingsFile();
+// The file the running program writes its settings to.
 std::string SettingsFileName();
-// Makes SettingsFileName answer `fileName` ("" goes back to the executable's): for tests.
+// Makes SettingsFile use `fileName` alone ("" goes back to the executable's): for tests.
 void SetSettingsFileName(std::string fileName);
 
 // File to PrintOptions() (all but PageMin and PageMax) and the stored paper size onto KwPrinter;

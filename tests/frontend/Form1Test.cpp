@@ -155,14 +155,14 @@ class Form1Test : public ::testing::Test {
 
 namespace {
 
-TEST_F(Form1Test, WithoutADefaultPrinterItWarnsAndEndsWithStatusTwo) {
+TEST_F(Form1Test, WithoutADefaultPrinterItWarnsAndEndsWithStatusOne) {
   FakePrinters({});
   Create({File("a.txt", "x")});
   ASSERT_FALSE(Shown.empty());
   EXPECT_EQ(Shown[0].Text, "デフォルトのプリンターが設定されていません");
   EXPECT_EQ(Shown[0].Type, TMsgDlgType::mtWarning);
   EXPECT_EQ(Shown[0].Buttons, mbOK);
-  EXPECT_EQ(Form->ExitStatus(), 2);
+  EXPECT_EQ(Form->ExitStatus(), 1);
   EXPECT_TRUE(Application().Terminated());
   EXPECT_TRUE(JobTitles().empty());
 }

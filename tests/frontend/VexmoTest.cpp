@@ -1,6 +1,7 @@
 // vexmo from the command line, headless, on the built-in PDF printer.
 #include <gmock/gmock.h>
 #include <iconv.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -364,6 +365,57 @@ TEST_F(VexmoTest, APdfFolderWithoutWritePermissionFailsClearlyAndTheNextRunPrint
   EXPECT_EQ(Pdfs().size(), 1u);
 }
 
+TEST_F(VexmoTest, APdfFolderUnderTheHomeFolderIsFoundThereAndShownAbsolute) {
+  WriteFileBytes(Program.parent_path() / "vexmo.ini", "[Printer]\nPdfFolder=~/Printed PDF\n");
+  PdfFolder = Scratch.Path() / "home" / "Printed PDF";
+  const TRunResult run = Vexmo({File("a.txt", "alpha\n")});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  ASSERT_EQ(Pdfs().size(), 1u);
+  EXPECT_EQ(run.Out, "PDF: " + (PdfFolder / "a.txt.pdf").string() + "\n");
+  EXPECT_FALSE(fs::exists(Files / "~"));
+}
+
+// An installed program's folder is read-only: the administrator's file there gives the defaults,
+// and what the program writes goes to the user's file, which starts as a copy of them.
+TEST_F(VexmoTest, InstalledProgramReadsTheAdministratorsFileAndWritesTheUsers) {
+  Settings({"[Option]", "NextFileWithNewSheet=0"});
+  const fs::path adminFile = Program.parent_path() / "vexmo.ini";
+  const std::string adminText = ReadFileBytes(adminFile);
+  if (!Scratch.MakeUnwritable(Program.parent_path())) GTEST_SKIP() << "cannot lock a folder here";
+
+  const TRunResult run = Vexmo({File("a.txt", "alpha\n"), File("b.txt", "beta\n")});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  ASSERT_EQ(Pdfs().size(), 1u) << "the two files were packed into one job";
+  EXPECT_EQ(ReadFileBytes(adminFile), adminText);
+  const std::string user = ReadFileBytes(Scratch.Path() / "config/quillmoor/vexmo.ini");
+  EXPECT_THAT(user, HasSubstr("NextFileWithNewSheet=0"));
+  EXPECT_THAT(user, HasSubstr("PdfFolder=" + PdfFolder.string()));
+}
+
+// Only a regular file is a settings file: a FIFO in its place would keep every read waiting.
+TEST_F(VexmoTest, AFifoNamedLikeTheSettingsFileNeitherHangsNorIsReplaced) {
+  const fs::path settings = Program.parent_path() / "vexmo.ini";
+  fs::remove(settings);
+  ASSERT_EQ(mkfifo(settings.c_str(), 0644), 0);
+  PdfFolder = Scratch.Path() / "home" / "PDF";
+  const TRunResult run = Vexmo({File("a.txt", "alpha\n")}, {});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(Pdfs().size(), 1u);
+  EXPECT_THAT(run.Err, HasSubstr(settings.string() + " に書き込めません"));
+  EXPECT_TRUE(fs::is_fifo(settings));
+}
+
+// A printer the user named is that printer or an error, never a PDF in its place.
+TEST_F(VexmoTest, ANamedQueueWithoutAnyCupsServerIsAnErrorAndNothingPrints) {
+  Environment["PRINTER"] = "SomeQueue";
+  const TRunResult run = Vexmo({File("a.txt", "alpha\n")});
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_THAT(run.Err, HasSubstr("\"SomeQueue\" (named by PRINTER): the print scheduler at"));
+  EXPECT_THAT(run.Err, HasSubstr("デフォルトのプリンターが設定されていません"));
+  EXPECT_EQ(run.Out, "");
+  EXPECT_TRUE(Pdfs().empty());
+}
+
 // Without a display there is no window to show: it says so instead of waiting for nobody.
 TEST_F(VexmoTest, WithoutFilesAndWithoutADisplayItSaysSoAndEnds) {
   const TRunResult run = Vexmo({});
@@ -446,6 +498,17 @@ TEST_F(VexmoCupsTest, AnInterruptedJobLeavesNothingInTheTemporaryFolder) {
   const TRunResult run = VexmoSignalled({File("long.txt", kLongText)}, SIGTERM, writing);
   EXPECT_EQ(run.Status, 128 + SIGTERM) << run.Err;
   EXPECT_TRUE(fs::is_empty(tmp));
+}
+
+TEST_F(VexmoCupsTest, ANamedQueueThatDoesNotExistIsAnErrorAndNothingPrints) {
+  Environment["LPDEST"] = "NoSuchQueue";
+  const TRunResult run = Vexmo({File("a.txt", "alpha\n")});
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_THAT(run.Err, HasSubstr("\"NoSuchQueue\" (named by LPDEST): the queue does not exist"));
+  EXPECT_EQ(run.Out, "");
+  EXPECT_TRUE(Pdfs().empty());
+  EXPECT_TRUE(
+      RunProgram("/usr/bin/lpstat", {"-W", "all", "-o"}, Scratch.Path(), Environment).Out.empty());
 }
 
 TEST_F(VexmoCupsTest, AQueueThatRefusesJobsFailsClearlyAndTheNextRunPrints) {

@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <set>
 #include <thread>
 
 #include "platform/Encoding.h"
@@ -206,6 +208,35 @@ TEST_F(CupsSpoolerTest, ThePrinterObjectReportsAndAppliesTheQueuesSettings) {
   EXPECT_EQ(KwPrinter->GetPaperSizeNumber(), DMPAPER_A4);
 }
 
+// Every entry of the queue's list can be chosen and comes back as chosen: "A4" and its borderless
+// variant are two papers, and A4 keeps its standard number.
+TEST_F(CupsSpoolerTest, EveryPaperOfTheListIsChoosableAndComesBackAsChosen) {
+  InitializeKwPrinters();
+  struct TFinalize {
+    ~TFinalize() { FinalizeKwPrinters(); }
+  } finalize;
+  const auto& names = Printer().Printers();
+  KwPrinter->SetIndex(
+      static_cast<int>(std::find(names.begin(), names.end(), "QmPdf") - names.begin()));
+  const std::vector<std::string> papers = KwPrinter->GetPaperSizeNames();
+  const auto a4 = std::find(papers.begin(), papers.end(), "A4");
+  const auto borderless = std::find(papers.begin(), papers.end(), "A4 (Borderless)");
+  ASSERT_NE(a4, papers.end());
+  ASSERT_NE(borderless, papers.end());
+  EXPECT_EQ(KwPrinter->GetPaperSizeNumbers(static_cast<int>(a4 - papers.begin())), DMPAPER_A4);
+
+  std::set<int> numbers;
+  for (int position = 0; position < static_cast<int>(papers.size()); ++position) {
+    SCOPED_TRACE(papers[position]);
+    const int number = KwPrinter->GetPaperSizeNumbers(position);
+    EXPECT_TRUE(numbers.insert(number).second) << "number " << number << " is taken";
+    KwPrinter->SetPaperSizeNumber(number);
+    KwPrinter->ApplySettings();
+    EXPECT_EQ(KwPrinter->GetPaperSizeNumber(), number);
+    EXPECT_EQ(KwPrinter->GetPaperSizeIndex(), position);
+  }
+}
+
 // The printable area is the queue's own (its driver's margins) at 600 dpi.
 TEST_F(CupsSpoolerTest, PrintableAreaFollowsTheQueueAndTheSettings) {
   Select("QmPcl", DMORIENT_PORTRAIT, DMPAPER_A4);
@@ -282,8 +313,7 @@ TEST_F(CupsSpoolerTest, SelectedQueueThatVanishesBeforeTheJobRaises) {
     DrawJob({"x"});
     FAIL() << "a job was begun on a deleted queue";
   } catch (const EPrinter& e) {
-    EXPECT_THAT(e.Message, HasSubstr("QmPcl"));
-    EXPECT_THAT(e.Message, HasSubstr("no longer available"));
+    EXPECT_EQ(e.Message, "Printer \"QmPcl\" is no longer available: the queue does not exist");
   }
   EXPECT_FALSE(Printer().Printing());
 }
@@ -320,8 +350,73 @@ TEST_F(CupsSpoolerTest, StoppedQueueHoldsTheJob) {
   Select("QmPdf", DMORIENT_PORTRAIT, DMPAPER_A4);
   ASSERT_TRUE(Admin("cupsdisable QmPdf"));
   DrawJob({"held"});
+  testing::internal::CaptureStderr();
   Printer().EndDoc();
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_THAT(said, HasSubstr("Printer \"QmPdf\" is stopped"));
+  EXPECT_THAT(said, HasSubstr("waits"));
   EXPECT_THAT(RunCommand("timeout 20 lpstat -W not-completed -o 2>&1"), HasSubstr("QmPdf-"));
+}
+
+TEST_F(CupsSpoolerTest, RunningQueueSaysNothingAboutWaiting) {
+  Select("QmPdf", DMORIENT_PORTRAIT, DMPAPER_A4);
+  DrawJob({"x"});
+  testing::internal::CaptureStderr();
+  Printer().EndDoc();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+// What happens to the drawn job decides the message: each failure is named as what it is.
+TEST_F(CupsSpoolerTest, FailureAtHandOverSaysWhatFailed) {
+  const struct {
+    const char* Name;
+    const char* Queue;
+    std::function<void()> Break;
+    const char* Expected;
+  } cases[] = {
+      {"QueueDeleted", "QmPcl", [] { ASSERT_TRUE(Admin("lpadmin -x QmPcl")); },
+       "the queue does not exist"},
+      {"SchedulerEnded", "QmPdf",
+       [this] {
+         RunCommand(ShellQuote(kScript) + " stop " + ShellQuote(Server));
+         Server.clear();
+       },
+       "the print scheduler at "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    SetPrinterObject(nullptr);
+    Select(c.Queue, DMORIENT_PORTRAIT, DMPAPER_A4);
+    DrawJob({"x"});
+    c.Break();
+    try {
+      Printer().EndDoc();
+      ADD_FAILURE() << "the job was reported as handed over";
+    } catch (const EPrinter& e) {
+      EXPECT_THAT(e.Message, HasSubstr("Printer \"" + std::string(c.Queue) + "\": "));
+      EXPECT_THAT(e.Message, HasSubstr(c.Expected));
+      EXPECT_THAT(e.Message, testing::Not(HasSubstr("refused")));
+    }
+    EXPECT_FALSE(Printer().Printing());
+  }
+}
+
+// A printer the user named is that printer or an error: never the PDF printer in its place.
+TEST_F(CupsSpoolerTest, NamedPrinterThatDoesNotExistIsAnError) {
+  for (const char* variable : {"LPDEST", "PRINTER"}) {
+    SCOPED_TRACE(variable);
+    setenv(variable, "NoSuchQueue", 1);
+    try {
+      Spooler().DefaultPrinterName();
+      ADD_FAILURE() << "a missing printer became the default";
+    } catch (const EPrinter& e) {
+      EXPECT_EQ(e.Message, std::string("Printer \"NoSuchQueue\" (named by ") + variable +
+                               "): the queue does not exist");
+    }
+    SetPrinterObject(nullptr);
+    EXPECT_THROW(Printer().PrinterIndex(), EPrinter);
+    unsetenv(variable);
+  }
 }
 
 TEST_F(CupsSpoolerTest, AbortedJobNeverReachesTheQueue) {

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "tests/support/ScratchFolder.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 class IniFileTest : public ::testing::Test {
  protected:
@@ -236,6 +239,155 @@ TEST_F(IniFileTest, CrashInTheMiddleOfAWriteLeavesTheOldFileWhole) {
   EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
   EXPECT_EQ(ReadFileBytes(Path), before);
   EXPECT_EQ(TIniFile(Path).ReadInteger("Option", "TabSpace", 0), 4);
+
+  // The killed writer's temporary file goes with the next write.
+  EXPECT_EQ(FolderEntries().size(), 2u);
+  TIniFile(Path).WriteInteger("Option", "TabSpace", 5);
+  EXPECT_EQ(FolderEntries(), std::vector<std::string>{"vexmo.ini"});
+}
+
+TEST_F(IniFileTest, NextWriteRemovesOnlyTheTemporariesOfThisFile) {
+  for (const char* name : {"vexmo.ini.4242.0.tmp", "vexmo.ini.1.17.tmp", "vexmo.ini.notes.tmp",
+                           "vexmo.ini.1.tmp", "other.ini.1.0.tmp"})
+    WriteFileBytes(Temp.Path() / name, "half");
+  TIniFile(Path).WriteInteger("S", "k", 1);
+  auto entries = FolderEntries();
+  std::sort(entries.begin(), entries.end());
+  EXPECT_EQ(entries, (std::vector<std::string>{"other.ini.1.0.tmp", "vexmo.ini", "vexmo.ini.1.tmp",
+                                               "vexmo.ini.notes.tmp"}));
+}
+
+TEST_F(IniFileTest, ReadOnlyFileIsNeitherReplacedNorChanged) {
+  const std::string before = "[S]\nk=1\n";
+  WriteFileBytes(Path, before);
+  chmod(Path.c_str(), 0444);
+  try {
+    TIniFile(Path).WriteInteger("S", "k", 2);
+    ADD_FAILURE() << "a read-only file was written";
+  } catch (const EIniFileException& e) {
+    EXPECT_EQ(e.Message, Path + " に書き込めません");
+  }
+  EXPECT_EQ(ReadFileBytes(Path), before);
+  struct stat st {};
+  ASSERT_EQ(stat(Path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0444u);
+  EXPECT_EQ(FolderEntries(), std::vector<std::string>{"vexmo.ini"});
+}
+
+struct LinkCase {
+  const char* Name;
+  std::string LinkText;  // relative to the scratch folder's "link" folder
+  std::string Target;    // below the scratch folder
+  bool TargetExists;
+};
+
+class IniLinkTest : public IniFileTest, public ::testing::WithParamInterface<LinkCase> {};
+
+TEST_P(IniLinkTest, WriteGoesThroughTheLinkToItsTarget) {
+  const LinkCase& c = GetParam();
+  const fs::path link = Temp.Path() / "link/vexmo.ini";
+  const fs::path target = Temp.Path() / c.Target;
+  fs::create_directories(link.parent_path());
+  fs::create_directories(target.parent_path());
+  if (c.TargetExists) WriteFileBytes(target, "[S]\nold=1\n");
+  fs::create_symlink(c.LinkText, link);
+
+  TIniFile(link.string()).WriteInteger("S", "new", 2);
+
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(fs::read_symlink(link), fs::path(c.LinkText));
+  EXPECT_EQ(ReadFileBytes(target), c.TargetExists ? "[S]\nold=1\nnew=2\n" : "[S]\nnew=2\n");
+  EXPECT_EQ(TIniFile(link.string()).ReadInteger("S", "new", 0), 2);
+  for (const fs::path& folder : {link.parent_path(), target.parent_path()})
+    for (const auto& entry : fs::directory_iterator(folder))
+      EXPECT_FALSE(entry.path().extension() == ".tmp") << entry.path();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IniLinkTest,
+    ::testing::Values(LinkCase{"Relative", "../dotfiles/vexmo.ini", "dotfiles/vexmo.ini", true},
+                      LinkCase{"SameFolder", "second.ini", "link/second.ini", true},
+                      LinkCase{"Dangling", "../dotfiles/new.ini", "dotfiles/new.ini", false}),
+    [](const auto& info) { return info.param.Name; });
+
+TEST_F(IniFileTest, ChainOfTwoLinksKeepsBoth) {
+  const fs::path final = Temp.Path() / "real.ini";
+  WriteFileBytes(final, "[S]\n");
+  fs::create_symlink("real.ini", Temp.Path() / "middle.ini");
+  fs::create_symlink("middle.ini", Path);
+  TIniFile(Path).WriteInteger("S", "k", 3);
+  EXPECT_TRUE(fs::is_symlink(Path));
+  EXPECT_TRUE(fs::is_symlink(Temp.Path() / "middle.ini"));
+  EXPECT_EQ(ReadFileBytes(final), "[S]\nk=3\n");
+}
+
+// Only a regular file is a settings file: a FIFO would keep a reader waiting for ever, and a link
+// to a device must not lead a write to replace the device.
+TEST_F(IniFileTest, FifoOrDeviceIsNoSettingsFile) {
+  ASSERT_EQ(mkfifo(Path.c_str(), 0644), 0);
+  const std::string device = (Temp.Path() / "device.ini").string();
+  fs::create_symlink("/dev/null", device);
+  for (const std::string& path : {Path, device}) {
+    TIniFile ini(path);
+    EXPECT_EQ(ini.ReadInteger("Option", "TabSpace", 4), 4) << path;
+    EXPECT_THROW(ini.WriteInteger("Option", "TabSpace", 8), EIniFileException) << path;
+  }
+  EXPECT_TRUE(fs::is_fifo(Path));
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+TEST_F(IniFileTest, DefaultsAreReadUntilTheFirstWriteTakesThemOver) {
+  const std::string defaults = Temp.Write("etc/vexmo.ini", "[Option]\nTabSpace=8\nOffset=50\n");
+  const std::string user = (Temp.Path() / "user/vexmo.ini").string();
+  TIniFile ini(user, defaults);
+  EXPECT_EQ(ini.ReadInteger("Option", "TabSpace", 4), 8);
+  ini.WriteInteger("Option", "Offset", 60);
+  EXPECT_EQ(ReadFileBytes(user), "[Option]\nTabSpace=8\nOffset=60\n");
+  EXPECT_EQ(ReadFileBytes(defaults), "[Option]\nTabSpace=8\nOffset=50\n");
+  // From now on the user's file alone counts.
+  WriteFileBytes(defaults, "[Option]\nTabSpace=2\n");
+  EXPECT_EQ(ini.ReadInteger("Option", "TabSpace", 4), 8);
+}
+
+// Two processes that each write their own keys, many times and at the same moment: each write
+// reads the file, changes one key and replaces the file, so without a lock one process's
+// replacement drops what the other wrote in between.
+TEST_F(IniFileTest, TwoProcessesWritingAtOnceLoseNothing) {
+  constexpr int kKeys = 100;
+  int start[2];
+  ASSERT_EQ(pipe(start), 0);
+  std::vector<pid_t> writers;
+  for (const char* prefix : {"a", "b"}) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(start[1]);
+      char go;
+      if (read(start[0], &go, 1) != 0) _exit(3);  // both start when the pipe closes
+      try {
+        TIniFile ini(Path);
+        for (int i = 0; i < kKeys; ++i) ini.WriteInteger("S", prefix + std::to_string(i), i);
+      } catch (const EIniFileException&) {
+        _exit(2);
+      }
+      _exit(0);
+    }
+    writers.push_back(child);
+  }
+  close(start[0]);
+  close(start[1]);
+  for (const pid_t child : writers) {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  const TIniFile ini(Path);
+  int missing = 0;
+  for (const char* prefix : {"a", "b"})
+    for (int i = 0; i < kKeys; ++i)
+      if (ini.ReadInteger("S", prefix + std::to_string(i), -1) != i) ++missing;
+  EXPECT_EQ(missing, 0);
+  EXPECT_EQ(FolderEntries(), std::vector<std::string>{"vexmo.ini"});
 }
 
 }  // namespace

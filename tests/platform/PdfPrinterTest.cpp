@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -97,6 +98,60 @@ TEST_F(PdfPrinterTest, IsListedAndTheDefaultWhenNoCupsServerAnswers) {
   EXPECT_EQ(head.dmFields, DM_ORIENTATION | DM_PAPERSIZE);
   EXPECT_EQ(head.dmPaperSize, DMPAPER_A4);
   EXPECT_EQ(head.dmOrientation, DMORIENT_PORTRAIT);
+}
+
+// HOME is the test's own "<Dir>/home".
+TEST_F(PdfPrinterTest, FolderSettingMeansWhatAUserMeans) {
+  const std::string home = Dir + "/home";
+  const struct {
+    std::string Setting;
+    std::string Folder;
+  } cases[] = {
+      {"", home + "/PDF"},
+      {"~", home},
+      {"~/Printed PDF", home + "/Printed PDF"},
+      {"~/Printed PDF/", home + "/Printed PDF"},
+      {"$HOME/out", home + "/out"},
+      {"${HOME}/out", home + "/out"},
+      {"Printed PDF", home + "/Printed PDF"},
+      {"./a/../b", home + "/b"},
+      {"/srv/pdf", "/srv/pdf"},
+      {"/srv//pdf/", "/srv/pdf"},
+      {"~root/pdf", std::string(getpwnam("root")->pw_dir) + "/pdf"},
+      {"$HOMEWORK", home + "/$HOMEWORK"},
+      {"a~/b", home + "/a~/b"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ExpandPdfFolder(c.Setting), c.Folder) << c.Setting;
+}
+
+TEST_F(PdfPrinterTest, JobOfAFolderGivenWithATildeLandsInTheHomeFolder) {
+  const std::string cwd = fs::current_path();
+  fs::create_directories(Dir + "/work");
+  fs::current_path(Dir + "/work");
+  SetSpooler(CreateSystemSpooler("~/Printed PDF"));
+  SetPrinterObject(nullptr);
+  const std::string pdf = PrintJob("report", {"1"});
+  fs::current_path(cwd);
+  EXPECT_EQ(pdf, Dir + "/home/Printed PDF/report.pdf");
+  EXPECT_TRUE(fs::is_regular_file(pdf));
+  EXPECT_FALSE(fs::exists(Dir + "/work/~"));
+}
+
+// With no scheduler answering, a queue the user named cannot be had, and the PDF printer does not
+// stand in for it; naming the PDF printer itself still works.
+TEST_F(PdfPrinterTest, NamedQueueWithoutAnyCupsServerIsAnError) {
+  setenv("PRINTER", "SomeQueue", 1);
+  try {
+    Spooler().DefaultPrinterName();
+    ADD_FAILURE() << "the PDF printer stood in for SomeQueue";
+  } catch (const EPrinter& e) {
+    EXPECT_THAT(e.Message, HasSubstr("Printer \"SomeQueue\" (named by PRINTER): the print "
+                                     "scheduler at "));
+    EXPECT_THAT(e.Message, HasSubstr("cannot be reached"));
+  }
+  setenv("PRINTER", kPdfPrinterName, 1);
+  EXPECT_EQ(Spooler().DefaultPrinterName(), kPdfPrinterName);
+  unsetenv("PRINTER");
 }
 
 TEST_F(PdfPrinterTest, PaperListHasTheUsualNumbersAndNames) {

@@ -14,14 +14,15 @@ QPageSize Custom(const std::string& name, double width) {
 }
 
 // A queue's papers: standard sizes keep their DMPAPER numbers, the others count from 256 in the
-// queue's order, whatever Qt answers for them.
+// queue's order, whatever Qt answers for them; a second paper of a standard number (a variant of
+// it) counts as another paper, so that every entry stays choosable.
 TEST(PaperNumbers, StandardNumbersAndDriverNumbersFrom256) {
   const std::vector<TPaper> papers =
       NumberPapers({Custom("Roll", 80), QPageSize(QPageSize::A4), Custom("Card", 90),
                     QPageSize(QPageSize::Letter), QPageSize(QPageSize::A4)});
   std::vector<int> numbers;
   for (const TPaper& paper : papers) numbers.push_back(paper.Number);
-  EXPECT_THAT(numbers, ElementsAre(256, 9, 257, 1, 9));
+  EXPECT_THAT(numbers, ElementsAre(256, 9, 257, 1, 258));
   EXPECT_EQ(papers[0].Name, "Roll");
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <functional>
@@ -155,6 +157,77 @@ TEST_F(TRegistryTest, FailedWriteLeavesTheKeyAsItWas) {
     EXPECT_NE(message.find("\"Value\""), std::string::npos) << "message: " << message;
     EXPECT_EQ(FolderTree(key), before);
   }
+}
+
+// The pid of a process that has ended.
+pid_t EndedProcess() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  return child;
+}
+
+TEST_F(TRegistryTest, WriteRemovesTheLeftoversOfEndedWritersOnly) {
+  TRegistry registry;
+  ASSERT_TRUE(registry.OpenKey("Key", true));
+  const std::string ended = ".tmp-" + std::to_string(EndedProcess());
+  const std::string running = ".tmp-" + std::to_string(getpid());
+  WriteFileBytes(Root / "Key" / (ended + "-abcdef"), "half");
+  fs::create_directories(Root / "Key" / (ended + "-folder") / "sub");
+  WriteFileBytes(Root / "Key" / (running + "-ghijkl"), "in progress");
+  WriteFileBytes(Root / "Key" / ".tmp-notapid", "not ours");
+  registry.WriteInteger("Name", 7);
+  EXPECT_EQ(FolderTree(Root / "Key"),
+            (std::map<std::string, std::string>{{running + "-ghijkl", "in progress"},
+                                                {".tmp-notapid", "not ours"},
+                                                {"Name", "REG_DWORD 4\n\x07\0\0\0"s}}));
+}
+
+TEST_F(TRegistryTest, KeyCreatedWholeAppearsWithItsValues) {
+  TRegistry registry;
+  ASSERT_TRUE(registry.OpenKey("Parent", true));
+  registry.CloseKey();
+  bool sawKey = true;
+  ASSERT_TRUE(registry.CreateKeyWhole("Parent\\New", [&] {
+    sawKey = registry.KeyExists("Parent\\New");
+    registry.WriteInteger("A", 1);
+    registry.WriteInteger("B", 2);
+  }));
+  EXPECT_FALSE(sawKey) << "the key was visible before its values were written";
+  registry.WriteInteger("C", 3);  // the new key is the open one
+  EXPECT_EQ(FolderTree(Root / "Parent"),
+            (std::map<std::string, std::string>{{"New/", ""},
+                                                {"New/A", "REG_DWORD 4\n\x01\0\0\0"s},
+                                                {"New/B", "REG_DWORD 4\n\x02\0\0\0"s},
+                                                {"New/C", "REG_DWORD 4\n\x03\0\0\0"s}}));
+}
+
+TEST_F(TRegistryTest, KeyCreatedWholeLeavesNothingWhenItFailsAndKeepsAKeyThatAppeared) {
+  TRegistry registry;
+  ASSERT_TRUE(registry.OpenKey("Parent", true));
+  registry.CloseKey();
+  EXPECT_THROW(registry.CreateKeyWhole("Parent\\New",
+                                       [&] {
+                                         registry.WriteInteger("A", 1);
+                                         registry.WriteInteger("../x", 1);
+                                       }),
+               ERegistryException);
+  EXPECT_TRUE(FolderTree(Root / "Parent").empty());
+
+  // Another writer finishes the key while this one builds it: its key stays as it made it.
+  EXPECT_TRUE(registry.CreateKeyWhole("Parent\\New", [&] {
+    fs::create_directories(Root / "Parent/New");
+    WriteFileBytes(Root / "Parent/New/Theirs", "x");
+    registry.WriteInteger("Mine", 1);
+  }));
+  EXPECT_EQ(FolderTree(Root / "Parent"),
+            (std::map<std::string, std::string>{{"New/", ""}, {"New/Theirs", "x"}}));
+
+  WriteFileBytes(Root / "Parent/File", "a file");
+  EXPECT_FALSE(registry.CreateKeyWhole("Parent\\File", [&] { registry.WriteInteger("A", 1); }));
+  EXPECT_EQ(
+      FolderTree(Root / "Parent"),
+      (std::map<std::string, std::string>{{"File", "a file"}, {"New/", ""}, {"New/Theirs", "x"}}));
 }
 
 TEST_F(TRegistryTest, UnwritableKeyRefusesFullAccess) {

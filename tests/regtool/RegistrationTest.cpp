@@ -4,8 +4,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <csignal>
 #include <functional>
 
 #include "platform/Encoding.h"
@@ -244,6 +246,35 @@ TEST_F(TTarnwellTest, FailureKeepsWhatWasWrittenBefore) {
     EXPECT_FALSE(RegisterWithUpdateChecker(productKey, 1942, "Quillmoor"));
     EXPECT_EQ(FolderTree(Root), expected);
   }
+}
+
+// tarnwell killed while it writes the vendor's first value: no vendor key without its values is
+// left, and the next run registers completely and removes what the killed one left.
+TEST_F(TTarnwellTest, KilledFirstRunLeavesNoHalfKeyAndTheNextRunCompletes) {
+  Put({{"Software/Tarnwell/", ""}});
+  TTree expected = FolderTree(Root);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setenv("HOME", Home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", Config.c_str(), 1);
+    // The kernel kills the writer when its first value file passes the limit.
+    signal(SIGXFSZ, SIG_DFL);
+    const rlimit limit = {4, RLIM_INFINITY};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    RegisterWithUpdateChecker("vexmo", 1942, "Quillmoor");
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+  EXPECT_FALSE(fs::exists(Root / kVendor));
+  EXPECT_NE(FolderTree(Root), expected) << "the killed run left its work in progress";
+
+  ASSERT_EQ(RunTarnwell().Status, 0);
+  AddVendorValues(expected);
+  AddProductValues(expected);
+  EXPECT_EQ(FolderTree(Root), expected);
 }
 
 }  // namespace

@@ -275,30 +275,111 @@ TEST_F(UConfigTest, PdfFolderIsReadFromThePrinterSection) {
   EXPECT_EQ(ReadPdfFolder(), "/srv/pdf out");
 }
 
-TEST(SettingsFileNameTest, BesideTheExecutableOrInTheConfigFolder) {
-  TScratchFolder temp;
-  TScopedEnv home("HOME", (temp.Path() / "home").string());
+// The installed program's folder is made read-only for the cases that need it; the user's and the
+// administrator's files are created as each case says.
+TEST(SettingsLocationTest, OneRuleDecidesWhatIsReadAndWritten) {
   struct Case {
-    std::string Exe;
+    const char* Name;
+    bool ProgramFolderWritable;
+    std::vector<std::string> Files;  // below the scratch folder; "" content means an empty file
     std::optional<std::string> ConfigHome;
-    std::string Expected;
+    std::optional<std::string> ConfigDirs;
+    std::string Written;
+    std::string Defaults;
   };
   const Case cases[] = {
-      {(temp.Path() / "vexmo").string(), (temp.Path() / "xdg").string(),
-       (temp.Path() / "vexmo.ini").string()},
-      {(temp.Path() / "vexmo.bin").string(), (temp.Path() / "xdg").string(),
-       (temp.Path() / "vexmo.ini").string()},
-      {(temp.Path() / "gone/vexmo").string(), (temp.Path() / "xdg").string(),
-       (temp.Path() / "xdg/quillmoor/vexmo.ini").string()},
-      {(temp.Path() / "gone/vexmo").string(), std::nullopt,
-       (temp.Path() / "home/.config/quillmoor/vexmo.ini").string()},
-      {(temp.Path() / "gone/vexmo").string(), "relative",
-       (temp.Path() / "home/.config/quillmoor/vexmo.ini").string()},
+      {"PortableInstallReadsAndWritesBesideTheProgram",
+       true,
+       {"opt/vexmo.ini", "xdg/quillmoor/vexmo.ini"},
+       "xdg",
+       std::nullopt,
+       "opt/vexmo.ini",
+       ""},
+      {"InstalledWithoutAnyFileWritesTheUsers",
+       false,
+       {},
+       "xdg",
+       "etc1",
+       "xdg/quillmoor/vexmo.ini",
+       ""},
+      {"UsersFileWinsOverTheAdministrators",
+       false,
+       {"xdg/quillmoor/vexmo.ini", "opt/vexmo.ini", "etc1/quillmoor/vexmo.ini"},
+       "xdg",
+       "etc1",
+       "xdg/quillmoor/vexmo.ini",
+       ""},
+      {"FileBesideTheProgramIsTheDefault",
+       false,
+       {"opt/vexmo.ini", "etc1/quillmoor/vexmo.ini"},
+       "xdg",
+       "etc1",
+       "xdg/quillmoor/vexmo.ini",
+       "opt/vexmo.ini"},
+      {"EmptyUsersFileSaysNothing",
+       false,
+       {"xdg/quillmoor/vexmo.ini=", "opt/vexmo.ini"},
+       "xdg",
+       std::nullopt,
+       "xdg/quillmoor/vexmo.ini",
+       "opt/vexmo.ini"},
+      {"FirstConfigDirHoldingTheFileCounts",
+       false,
+       {"etc2/quillmoor/vexmo.ini", "etc3/quillmoor/vexmo.ini"},
+       "xdg",
+       "relative/etc:{}/etc1:{}/etc2:{}/etc3",
+       "xdg/quillmoor/vexmo.ini",
+       "etc2/quillmoor/vexmo.ini"},
+      {"HomeConfigWhenConfigHomeIsUnset",
+       false,
+       {},
+       std::nullopt,
+       "etc1",
+       "home/.config/quillmoor/vexmo.ini",
+       ""},
+      {"RelativeConfigHomeIsIgnored",
+       false,
+       {},
+       "relative",
+       "etc1",
+       "home/.config/quillmoor/vexmo.ini",
+       ""},
   };
   for (const Case& c : cases) {
-    TScopedEnv xdg("XDG_CONFIG_HOME", c.ConfigHome);
-    EXPECT_EQ(SettingsFileNameFor(c.Exe), c.Expected) << c.Exe;
+    SCOPED_TRACE(c.Name);
+    TScratchFolder temp;
+    const std::string root = temp.Path().string();
+    const auto expand = [&](std::string text) {
+      for (std::size_t at; (at = text.find("{}")) != std::string::npos;) text.replace(at, 2, root);
+      return text;
+    };
+    for (const std::string& file : c.Files) {
+      const std::size_t equals = file.find('=');
+      temp.Write(file.substr(0, equals),
+                 equals == std::string::npos ? "[Option]\nTabSpace=8\n" : "");
+    }
+    std::filesystem::create_directories(temp.Path() / "opt");
+    if (!c.ProgramFolderWritable && !temp.MakeUnwritable(temp.Path() / "opt"))
+      GTEST_SKIP() << "a folder cannot be made read-only here";
+    TScopedEnv home("HOME", temp / "home");
+    TScopedEnv configHome("XDG_CONFIG_HOME",
+                          c.ConfigHome ? std::optional(temp / *c.ConfigHome) : std::nullopt);
+    if (c.ConfigHome && *c.ConfigHome == "relative") setenv("XDG_CONFIG_HOME", "relative", 1);
+    TScopedEnv configDirs("XDG_CONFIG_DIRS",
+                          c.ConfigDirs
+                              ? std::optional(expand(c.ConfigDirs->find(':') == std::string::npos
+                                                         ? "{}/" + *c.ConfigDirs
+                                                         : *c.ConfigDirs))
+                              : std::nullopt);
+    const TSettingsLocation location = SettingsLocationFor(temp / "opt/vexmo");
+    EXPECT_EQ(location.FileName, temp / c.Written);
+    EXPECT_EQ(location.DefaultsFileName, c.Defaults.empty() ? "" : temp / c.Defaults);
   }
+}
+
+TEST(SettingsLocationTest, ExtensionOfTheProgramIsReplaced) {
+  TScratchFolder temp;
+  EXPECT_EQ(SettingsLocationFor(temp / "vexmo.bin").FileName, temp / "vexmo.ini");
 }
 
 }  // namespace
