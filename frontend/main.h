@@ -46,6 +46,8 @@ class TForm1 : public QWidget {
   void PrinterSetupMenuClick();
   void ChangeSizeClick();
   void StayOnTopClick();
+  // Writes or removes the entry that starts the program with the desktop session.
+  void AutostartClick();
   void aboutMenuClick();
   void ExitMenuClick();
 
@@ -66,6 +68,8 @@ class TForm1 : public QWidget {
   // Check items; their marks are the only store of the two display settings while running.
   QAction* ChangeSize;
   QAction* StayOnTop;
+  // Checked while the desktop session starts the program; off until the user asks.
+  QAction* AutostartMenu;
   QAction* N2;
   QAction* aboutMenu;
   QAction* ExitMenu;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/DesktopSession.h"
 #include "frontend/about.h"
 #include "frontend/main.h"
 #include "frontend/openbrowser3.h"
@@ -48,8 +49,12 @@ int main(int argc, char** argv) {
   TWidgetsApplication app(argc, argv);
   Application().Title = "Quillmoor";
   Application().OnException = ShowException;
+  SetApplicationIdentity();
+  LoadQtTranslations();
   if (files.empty() && app.Headless()) {
-    std::cerr << "vexmo: no display to show the window on; name the files to print" << std::endl;
+    std::cerr
+        << "vexmo: ウィンドウを表示するディスプレイがありません。印刷するファイルを指定してください"
+        << std::endl;
     return 1;
   }
 

@@ -11,7 +11,8 @@ namespace {
 class TIconv {
  public:
   TIconv(const char* to, const char* from) : Cd(iconv_open(to, from)) {
-    if (Cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv_open failed");
+    if (Cd == reinterpret_cast<iconv_t>(-1))
+      throw std::runtime_error("文字コードの変換を準備できません");
   }
   ~TIconv() { iconv_close(Cd); }
   TIconv(const TIconv&) = delete;

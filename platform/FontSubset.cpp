@@ -201,7 +201,8 @@ TFontProgram SubsetFont(const QRawFont& raw, const std::vector<quint32>& glyphs,
   TFontProgram program;
   program.Outlines = OutlinesOf(raw);
   if (program.Outlines == TFontOutlines::None)
-    throw EPrinter("The font " + raw.familyName().toStdString() + " has no outlines to embed");
+    throw EPrinter("フォント " + raw.familyName().toStdString() +
+                   " には埋め込める字形がありません");
   TFace face = FaceOf(raw, program.Outlines);
   TFace result;
   TPlan plan;
@@ -209,13 +210,14 @@ TFontProgram SubsetFont(const QRawFont& raw, const std::vector<quint32>& glyphs,
     result.reset(hb_face_reference(face.get()));
   } else {
     TInput input(hb_subset_input_create_or_fail());
-    if (!input) throw EOutOfMemory("font subset");
+    if (!input) throw EOutOfMemory("メモリーを確保できません");
     hb_set_t* kept = hb_subset_input_glyph_set(input.get());
     hb_set_add(kept, 0);
     for (const quint32 glyph : glyphs) hb_set_add(kept, glyph);
     plan.reset(hb_subset_plan_create_or_fail(face.get(), input.get()));
     if (plan) result.reset(hb_subset_plan_execute_or_fail(plan.get()));
-    if (!result) throw EPrinter("The font " + raw.familyName().toStdString() + " cannot be subset");
+    if (!result)
+      throw EPrinter("フォント " + raw.familyName().toStdString() + " の部分集合を作成できません");
   }
   auto newGlyph = [&](quint32 glyph) -> unsigned {
     if (!plan) return glyph;
@@ -232,13 +234,13 @@ TFontProgram SubsetFont(const QRawFont& raw, const std::vector<quint32>& glyphs,
     program.Data = BlobData(TBlob(hb_face_reference_table(result.get(), Tag("CFF "))).get());
     const std::vector<unsigned> cids = CffGlyphCids(program.Data);
     if (cids.empty())
-      throw EPrinter("The font " + raw.familyName().toStdString() + " has no readable CFF table");
+      throw EPrinter("フォント " + raw.familyName().toStdString() + " のCFFテーブルを読めません");
     for (const quint32 glyph : glyphs) {
       const unsigned index = newGlyph(glyph);
       program.Cids[glyph] = index < cids.size() ? cids[index] : 0;
     }
   }
   if (program.Data.empty())
-    throw EPrinter("The font " + raw.familyName().toStdString() + " cannot be subset");
+    throw EPrinter("フォント " + raw.familyName().toStdString() + " の部分集合を作成できません");
   return program;
 }

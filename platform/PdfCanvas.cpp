@@ -92,7 +92,7 @@ void TPdfCanvasDevice::BeginDocument(int fd, const std::string& title, const QPa
 }
 
 TPdfCanvasDevice::TDocument& TPdfCanvasDevice::CheckedDocument() {
-  if (!Doc) throw EPrinter("Canvas does not allow drawing");
+  if (!Doc) throw EPrinter("キャンバスに描画できません");
   return *Doc;
 }
 
@@ -122,7 +122,7 @@ void TPdfCanvasDevice::NewPage() {
 }
 
 void TPdfCanvasDevice::EndDocument() {
-  if (!Doc) throw EPrinter("No print job is open");
+  if (!Doc) throw EPrinter("印刷ジョブが開始されていません");
   // The document ends here however this ends, and its file is closed with it.
   struct TClose {
     std::unique_ptr<TDocument>& Doc;

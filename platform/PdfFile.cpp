@@ -15,7 +15,7 @@ namespace {
 constexpr std::size_t kFileBuffer = 1 << 20;
 
 std::string WriteError(int error) {
-  return "The PDF file cannot be written: " + std::string(std::strerror(error));
+  return "PDFファイルに書き込めません: " + std::string(std::strerror(error));
 }
 
 }  // namespace
@@ -24,7 +24,7 @@ std::string WriteError(int error) {
 class TPdfFile::TDeflater {
  public:
   TDeflater() {
-    if (deflateInit(&Z, kFastCompression) != Z_OK) throw EOutOfMemory("zlib");
+    if (deflateInit(&Z, kFastCompression) != Z_OK) throw EOutOfMemory("メモリーを確保できません");
   }
   ~TDeflater() { deflateEnd(&Z); }
   TDeflater(const TDeflater&) = delete;
@@ -38,7 +38,7 @@ class TPdfFile::TDeflater {
     Z.avail_in = static_cast<uInt>(data.size());
     Z.next_out = reinterpret_cast<Bytef*>(Output.data());
     Z.avail_out = static_cast<uInt>(Output.size());
-    if (deflate(&Z, Z_FINISH) != Z_STREAM_END) throw EPrinter("PDF stream compression failed");
+    if (deflate(&Z, Z_FINISH) != Z_STREAM_END) throw EPrinter("PDFのデータを圧縮できません");
     return std::string_view(Output.data(), Output.size() - Z.avail_out);
   }
 

@@ -31,32 +31,32 @@ int TPdfPrintDevice::GetDeviceCaps(int index) {
 }
 
 void TPdfPrintDevice::StartDoc(const std::string& title) {
-  if (Canvas.InDocument()) throw EPrinter("A print job is already open on this printer");
+  if (Canvas.InDocument()) throw EPrinter("このプリンターでは既に印刷ジョブが開始されています");
   Title = SjisToUtf8(title);
   File = Output->Open(Title);
   try {
     Canvas.BeginDocument(File, Title, Layout, Dpi);
   } catch (const EPrinter& e) {
     DiscardOutput();
-    throw EPrinter("The print job \"" + Title + "\" could not be started: " + e.Message);
+    throw EPrinter("印刷ジョブ「" + Title + "」を開始できません: " + e.Message);
   }
   Pages = 0;
 }
 
 void TPdfPrintDevice::StartPage() {
-  if (!Canvas.InDocument()) throw EPrinter("No print job is open");
+  if (!Canvas.InDocument()) throw EPrinter("印刷ジョブが開始されていません");
   // The document begins with its first page open.
   if (Pages > 0) Canvas.NewPage();
   ++Pages;
 }
 
 void TPdfPrintDevice::EndDoc() {
-  if (!Canvas.InDocument()) throw EPrinter("No print job is open");
+  if (!Canvas.InDocument()) throw EPrinter("印刷ジョブが開始されていません");
   try {
     Canvas.EndDocument();
   } catch (const EPrinter& e) {
     DiscardOutput();
-    throw EPrinter("The print job \"" + Title + "\" could not be written: " + e.Message);
+    throw EPrinter("印刷ジョブ「" + Title + "」を書き込めません: " + e.Message);
   }
   const int fd = std::exchange(File, -1);
   try {

@@ -61,6 +61,10 @@ void SelectQtPlatform() {
 
 TWidgetsApplication::TWidgetsApplication(int& argc, char** argv)
     : QApplication(SelectPlatform(argc), argv) {
+  // The program ends on the end request only (the main window's close makes one). Qt's own rule,
+  // to quit when the last window closes, would end it whenever a dialog closes while the main
+  // window is a tool window, which Qt does not count.
+  setQuitOnLastWindowClosed(false);
   if (Headless()) {
     SetMessageDlgHandler({});
     SetErrorBoxHandler({});

@@ -410,7 +410,7 @@ TEST_F(VexmoTest, ANamedQueueWithoutAnyCupsServerIsAnErrorAndNothingPrints) {
   Environment["PRINTER"] = "SomeQueue";
   const TRunResult run = Vexmo({File("a.txt", "alpha\n")});
   EXPECT_EQ(run.Status, 1);
-  EXPECT_THAT(run.Err, HasSubstr("\"SomeQueue\" (named by PRINTER): the print scheduler at"));
+  EXPECT_THAT(run.Err, HasSubstr("「SomeQueue」(PRINTER で指定): 印刷スケジューラー "));
   EXPECT_THAT(run.Err, HasSubstr("デフォルトのプリンターが設定されていません"));
   EXPECT_EQ(run.Out, "");
   EXPECT_TRUE(Pdfs().empty());
@@ -420,7 +420,7 @@ TEST_F(VexmoTest, ANamedQueueWithoutAnyCupsServerIsAnErrorAndNothingPrints) {
 TEST_F(VexmoTest, WithoutFilesAndWithoutADisplayItSaysSoAndEnds) {
   const TRunResult run = Vexmo({});
   EXPECT_EQ(run.Status, 1);
-  EXPECT_THAT(run.Err, HasSubstr("no display"));
+  EXPECT_THAT(run.Err, HasSubstr("ディスプレイがありません"));
   EXPECT_TRUE(Pdfs().empty());
 }
 
@@ -504,7 +504,7 @@ TEST_F(VexmoCupsTest, ANamedQueueThatDoesNotExistIsAnErrorAndNothingPrints) {
   Environment["LPDEST"] = "NoSuchQueue";
   const TRunResult run = Vexmo({File("a.txt", "alpha\n")});
   EXPECT_EQ(run.Status, 1);
-  EXPECT_THAT(run.Err, HasSubstr("\"NoSuchQueue\" (named by LPDEST): the queue does not exist"));
+  EXPECT_THAT(run.Err, HasSubstr("「NoSuchQueue」(LPDEST で指定): キューがありません"));
   EXPECT_EQ(run.Out, "");
   EXPECT_TRUE(Pdfs().empty());
   EXPECT_TRUE(
@@ -517,7 +517,7 @@ TEST_F(VexmoCupsTest, AQueueThatRefusesJobsFailsClearlyAndTheNextRunPrints) {
   const TRunResult refused = Vexmo({file});
   EXPECT_EQ(refused.Status, 1);
   EXPECT_THAT(refused.Err, HasSubstr("QmPdf"));
-  EXPECT_THAT(refused.Err, HasSubstr("refused"));
+  EXPECT_THAT(refused.Err, HasSubstr("印刷ジョブを受け付け"));
 
   Admin("cupsaccept", {"QmPdf"});
   const TRunResult next = Vexmo({file});
