@@ -11,7 +11,7 @@
 #include <cstring>
 #include <iostream>
 
-#include "platform/PdfWriter.h"
+#include "platform/PdfPrintDevice.h"
 #include "platform/SysUtils.h"
 
 namespace {
@@ -159,17 +159,15 @@ int QueueResolution(TCupsDest& dest) {
 
 class TCupsHandle : public TPrinterHandle {};
 
-class TCupsPrintDevice : public TPdfPrintDevice {
+// Writes each job into a nameless temporary file and hands it to the queue.
+class TCupsOutput : public TPdfOutput {
  public:
-  TCupsPrintDevice(std::string device, const QPageLayout& layout, int dpi)
-      : TPdfPrintDevice(layout, dpi),
-        Device(std::move(device)),
+  TCupsOutput(std::string device, const QPageLayout& layout)
+      : Device(std::move(device)),
         Media(layout.pageSize().key().toStdString()),
         Landscape(layout.orientation() == QPageLayout::Landscape) {}
-  ~TCupsPrintDevice() override { AbortDoc(); }
 
- protected:
-  int OpenOutput(const std::string&) override {
+  int Open(const std::string&) override {
     TCupsDest dest(Device);
     if (!dest) RaiseGone(Device);
     if (dest.Option("printer-is-accepting-jobs") == "false")
@@ -203,7 +201,7 @@ class TCupsPrintDevice : public TPdfPrintDevice {
                 << " はキューが再開されるまで待機します" << std::endl;
   }
 
-  void Discard(int) override {}
+  void Discard(int) noexcept override {}
 
  private:
   std::string Device;
@@ -313,5 +311,6 @@ std::unique_ptr<TPrintDevice> TCupsSpooler::CreateDC(const std::string& device,
   if (orientation == QPageLayout::Landscape)
     margins = QMarginsF(margins.bottom(), margins.left(), margins.top(), margins.right());
   const QPageLayout layout(portrait.pageSize(), orientation, margins, portrait.units(), margins);
-  return std::make_unique<TCupsPrintDevice>(device, layout, QueueResolution(dest));
+  return std::make_unique<TPdfPrintDevice>(layout, QueueResolution(dest),
+                                           std::make_unique<TCupsOutput>(device, layout));
 }

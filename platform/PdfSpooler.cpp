@@ -12,7 +12,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/PdfWriter.h"
+#include "platform/PdfPrintDevice.h"
 #include "platform/SysUtils.h"
 
 namespace {
@@ -86,17 +86,13 @@ int RenameNoReplace(int dir, const std::string& from, const std::string& to) {
   return 0;
 }
 
-class TPdfFolderDevice : public TPdfPrintDevice {
+class TPdfFolderOutput : public TPdfOutput {
  public:
-  TPdfFolderDevice(const QPageLayout& layout, std::string folder, std::shared_ptr<std::string> last)
-      : TPdfPrintDevice(layout, kPdfResolution), Folder(std::move(folder)), Last(std::move(last)) {}
-  ~TPdfFolderDevice() override {
-    AbortDoc();
-    CloseFolder();
-  }
+  TPdfFolderOutput(std::string folder, std::shared_ptr<std::string> last)
+      : Folder(std::move(folder)), Last(std::move(last)) {}
+  ~TPdfFolderOutput() override { CloseFolder(); }
 
- protected:
-  int OpenOutput(const std::string& title) override {
+  int Open(const std::string& title) override {
     std::error_code error;
     std::filesystem::create_directories(Folder, error);
     if (error)
@@ -142,7 +138,7 @@ class TPdfFolderDevice : public TPdfPrintDevice {
                    " という名前のファイルが多すぎます");
   }
 
-  void Discard(int) override { Drop(); }
+  void Discard(int) noexcept override { Drop(); }
 
  private:
   static mode_t CurrentUmask() {
@@ -269,5 +265,6 @@ std::unique_ptr<TPrintDevice> TPdfSpooler::CreateDC(const std::string& device,
   // No margins: the printable area is the whole sheet.
   const QPageLayout layout(SelectedPaper(PdfCaps(), devMode)->Size, SelectedOrientation(devMode),
                            QMarginsF());
-  return std::make_unique<TPdfFolderDevice>(layout, FolderPath, Last);
+  return std::make_unique<TPdfPrintDevice>(layout, kPdfResolution,
+                                           std::make_unique<TPdfFolderOutput>(FolderPath, Last));
 }

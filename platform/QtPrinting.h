@@ -1,6 +1,6 @@
 // What the Qt-based spoolers share: paper lists with DMPAPER numbers and the device-mode block they
 // exchange (the published head with the page-size key in the private part). Their jobs are written
-// by TPdfPrintDevice (platform/PdfWriter.h).
+// by TPdfPrintDevice (platform/PdfPrintDevice.h).
 #pragma once
 
 #include <QList>

@@ -272,6 +272,32 @@ TEST_F(CupsSpoolerTest, TwoSheetJobReachesTheQueueAsTwoPagesWithItsText) {
   EXPECT_THAT(text, HasSubstr("二枚目のテキスト 2"));
 }
 
+// The fonts a user picks, TrueType and CFF, reach the queue embedded, with their text.
+TEST_F(CupsSpoolerTest, EveryKindOfFontReachesTheQueueAsText) {
+  const char* const families[] = {"IPAMincho", "IPAPGothic", "Noto Sans CJK JP",
+                                  "Noto Serif CJK JP", "DejaVu Sans Mono"};
+  Select("QmPdf", DMORIENT_LANDSCAPE, DMPAPER_A4);
+  TPrinter& printer = Printer();
+  printer.Title = Utf8ToSjis("書体");
+  printer.BeginDoc();
+  for (std::size_t i = 0; i < std::size(families); ++i) {
+    if (i > 0) printer.NewPage();
+    printer.Canvas().Font.Name = families[i];
+    printer.Canvas().Font.Size = 10;
+    printer.Canvas().TextOut(100, 100, Utf8ToSjis(std::string("日本語 ") + families[i]));
+  }
+  printer.EndDoc();
+  ASSERT_TRUE(JobsDone()) << RunCommand("cat " + ShellQuote(Server + "/log/error_log"));
+  const std::string out = Server + "/out/QmPdf.pdf";
+  ASSERT_TRUE(fs::exists(out)) << RunCommand("cat " + ShellQuote(Server + "/log/error_log"));
+  const std::string text = RunCommand("pdftotext " + ShellQuote(out) + " -");
+  for (const char* family : families) EXPECT_THAT(text, HasSubstr(std::string("日本語 ") + family));
+  const std::string fonts = RunCommand("pdffonts " + ShellQuote(out));
+  EXPECT_THAT(fonts, HasSubstr("CID Type 0C")) << fonts;
+  EXPECT_THAT(fonts, HasSubstr("CID TrueType")) << fonts;
+  EXPECT_THAT(fonts, testing::Not(testing::ContainsRegex(" no +(yes|no) +(yes|no) "))) << fonts;
+}
+
 TEST_F(CupsSpoolerTest, QueueThatVanishesAfterEnumerationRaises) {
   ASSERT_THAT(Printer().Printers(), Contains("QmPcl"));
   ASSERT_TRUE(Admin("lpadmin -x QmPcl"));

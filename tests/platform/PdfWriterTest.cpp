@@ -4,15 +4,19 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QFontDatabase>
 #include <QImage>
 #include <QPainter>
+#include <clocale>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <regex>
 
 #include "platform/Encoding.h"
-#include "platform/PdfWriter.h"
+#include "platform/PdfPrintDevice.h"
 #include "platform/SysUtils.h"
 #include "tests/support/QtTestEnvironment.h"
 
@@ -24,27 +28,36 @@ namespace {
 constexpr int kDpi = 600;
 
 // Writes the job to a file of the test's folder and records what became of it.
-class TFileDevice : public TPdfPrintDevice {
- public:
-  TFileDevice(const QPageLayout& layout, std::string path)
-      : TPdfPrintDevice(layout, kDpi), Path(std::move(path)) {}
-  ~TFileDevice() override { AbortDoc(); }
+struct TFileOutput : TPdfOutput {
+  explicit TFileOutput(std::string path) : Path(std::move(path)) {}
 
-  std::string Delivered;
-  bool Discarded = false;
-
- protected:
-  int OpenOutput(const std::string&) override {
+  int Open(const std::string&) override {
     const int fd = ::open(Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) throw EPrinter(Path + ": " + std::strerror(errno));
+    if (fd < 0) throw EPrinter(Path + " cannot be written");
     return fd;
   }
   void Deliver(int, const std::string&) override { Delivered = Path; }
   // The file may be a device (/dev/full): never removed here.
-  void Discard(int) override { Discarded = true; }
+  void Discard(int) noexcept override { Discarded = true; }
+
+  std::string Path;
+  std::string Delivered;
+  bool Discarded = false;
+};
+
+class TFileDevice : public TPdfPrintDevice {
+ public:
+  TFileDevice(const QPageLayout& layout, std::string path)
+      : TFileDevice(layout, new TFileOutput(std::move(path))) {}
+
+  const TFileOutput& Output() const { return *FileOutput; }
 
  private:
-  std::string Path;
+  // The device owns the output; the test keeps looking at it.
+  TFileDevice(const QPageLayout& layout, TFileOutput* output)
+      : TPdfPrintDevice(layout, kDpi, std::unique_ptr<TPdfOutput>(output)), FileOutput(output) {}
+
+  const TFileOutput* FileOutput;
 };
 
 TFont PrintFont(const char* name = "ＭＳ 明朝", TFontStyles style = 0) {
@@ -150,7 +163,7 @@ TEST_F(PdfWriterTest, TextComesBackWhereItWasDrawn) {
     device.Surface().TextOut(font, c.X, c.Y, Utf8ToSjis(c.Text));
   }
   device.EndDoc();
-  ASSERT_EQ(device.Delivered, Pdf());
+  ASSERT_EQ(device.Output().Delivered, Pdf());
 
   const std::vector<TWord> words = Words(Pdf());
   for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -206,15 +219,26 @@ class PdfRenderingTest : public PdfWriterTest {
     return count;
   }
 
-  // The rendering differs from the Qt surface's only by anti-aliasing at the edges of strokes; a
-  // shift or a wrong size does not stay below this.
+  // Whether `image` has ink (or none) within a pixel of (x, y).
+  static bool NearInk(const QImage& image, int x, int y, bool ink) {
+    for (int ny = std::max(0, y - 1); ny <= std::min(kHeight - 1, y + 1); ++ny)
+      for (int nx = std::max(0, x - 1); nx <= std::min(kWidth - 1, x + 1); ++nx)
+        if (Ink(image, nx, ny) == ink) return true;
+    return false;
+  }
+
+  // The rendering differs from the Qt surface's only by anti-aliasing at the edges of strokes,
+  // which moves an edge by a pixel at most; a shift, a wrong size or a wrong glyph does not stay
+  // below this.
   void ExpectAlike() {
     ASSERT_EQ(Rendered.size(), Expected.size());
     int ink = 0, differing = 0;
     for (int y = 0; y < kHeight; ++y)
       for (int x = 0; x < kWidth; ++x) {
-        ink += Ink(Expected, x, y);
-        differing += Ink(Expected, x, y) != Ink(Rendered, x, y);
+        const bool expected = Ink(Expected, x, y);
+        ink += expected;
+        differing +=
+            !NearInk(Rendered, x, y, expected) || !NearInk(Expected, x, y, Ink(Rendered, x, y));
       }
     ASSERT_GT(ink, 1000) << "the Qt surface drew";
     EXPECT_LT(differing, ink / 8) << differing << " of " << ink;
@@ -250,21 +274,140 @@ TEST_F(PdfRenderingTest, PageLooksLikeTheQtSurface) {
   EXPECT_NEAR(bold, InkIn(Expected, 90, 150), InkIn(Expected, 90, 150) / 8);
 }
 
-// A print font without TrueType outlines (here one with PostScript outlines) cannot be embedded as
-// a CID font: its glyphs are painted from the outlines Qt gives, in the same places.
-TEST_F(PdfRenderingTest, FontWithoutTrueTypeOutlinesIsPaintedAsShapes) {
-  const std::string file = RunCommand("fc-match -f '%{file}' 'Nimbus Sans'");
-  if (file.ends_with(".ttf") || file.ends_with(".ttc") || file.empty())
-    GTEST_SKIP() << "no font with PostScript outlines: " << file;
-  DrawBoth([](TCanvasDevice& canvas) {
-    canvas.TextOut(PrintFont("Nimbus Sans"), 40, 40, "Shapes 123");
-    canvas.TextOut(PrintFont("Nimbus Sans"), 40, 140, Utf8ToSjis("日本"));
+struct TFontCase {
+  const char* Family;
+  const char* PdfName;  // the font's name in the PDF, after the subset tag
+  const char* Type;     // as pdffonts lists it
+};
+
+// The fonts a user picks, of both kinds of outlines, two of them faces of collections: each is
+// embedded as a subset that carries its text and draws what the Qt surface draws. DejaVu Sans
+// Mono has no Japanese: Qt's fallback font draws it, and is embedded in the same way.
+TEST_F(PdfRenderingTest, EveryKindOfFontIsEmbeddedAsSearchableText) {
+  const TFontCase cases[] = {
+      {"IPAMincho", "IPAMincho-Regular", "CID TrueType"},
+      {"IPAPGothic", "IPAPGothic-Regular", "CID TrueType"},
+      {"Noto Sans CJK JP", "NotoSansCJKJP-Regular", "CID Type 0C"},
+      {"Noto Serif CJK JP", "NotoSerifCJKJP-Regular", "CID Type 0C"},
+      {"DejaVu Sans Mono", "DejaVuSansMono-Book", "CID TrueType"},
+  };
+  for (const TFontCase& c : cases) {
+    SCOPED_TRACE(c.Family);
+    ASSERT_EQ(RunCommand(std::string("fc-match -f '%{family[0]}' '") + c.Family + "'"), c.Family)
+        << "scripts/install-deps installs the font";
+    DrawBoth([&](TCanvasDevice& canvas) {
+      canvas.TextOut(PrintFont(c.Family), 40, 20, Utf8ToSjis("日本語の文字"));
+      canvas.TextOut(PrintFont(c.Family), 40, 110, "ASCII (1+2)");
+      canvas.TextOut(PrintFont(c.Family, fsBold), 40, 200, Utf8ToSjis("太字Bold"));
+    });
+    ExpectAlike();
+    // As bold as Qt draws it: emboldened where the family has no bold face, else the bold face.
+    const int bold = InkIn(Expected, 190, kHeight);
+    EXPECT_NEAR(InkIn(Rendered, 190, kHeight), bold, bold / 8);
+
+    const std::string text = RunCommand("pdftotext " + ShellQuote(Pdf()) + " -");
+    EXPECT_THAT(text, HasSubstr("日本語の文字"));
+    EXPECT_THAT(text, HasSubstr("ASCII (1+2)"));
+    EXPECT_THAT(text, HasSubstr("太字Bold"));
+    int status = -1;
+    EXPECT_THAT(RunCommand("qpdf --check " + ShellQuote(Pdf()) + " 2>&1", &status),
+                HasSubstr("No syntax or stream encoding errors"));
+    EXPECT_EQ(status, 0);
+    const std::string fonts = RunCommand("pdffonts " + ShellQuote(Pdf()));
+    EXPECT_THAT(fonts, testing::ContainsRegex(std::string("[A-Z]{6}\\+") + c.PdfName + " +" +
+                                              c.Type + " +Custom +yes yes yes"))
+        << fonts;
+    // Every font of the page is embedded.
+    EXPECT_THAT(fonts, testing::Not(testing::ContainsRegex(" no +(yes|no) +(yes|no) ")));
+  }
+}
+
+// DejaVu Sans Mono renamed `name` Sans Mono (`name` has six letters), with the licence bits
+// `fsType`; the family name of the font Qt now knows.
+QString AddLicensedFont(const char* name, unsigned fsType) {
+  const std::string path = RunCommand("fc-match -f '%{file}' 'DejaVu Sans Mono'");
+  QFile file(QString::fromStdString(path));
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  QByteArray data = file.readAll();
+  data.replace("DejaVu", name);
+  QByteArray wide;
+  for (const char* c = name; *c; ++c) wide.append('\0').append(*c);
+  data.replace(QByteArray("\0D\0e\0j\0a\0V\0u", 12), wide);
+  auto get16 = [&](qsizetype at) {
+    return static_cast<unsigned char>(data[at]) << 8 | static_cast<unsigned char>(data[at + 1]);
+  };
+  for (int table = 0; table < get16(4); ++table) {
+    const qsizetype record = 12 + 16 * table;
+    if (data.mid(record, 4) != "OS/2") continue;
+    const qsizetype at = (get16(record + 8) << 16 | get16(record + 10)) + 8;
+    data[at] = static_cast<char>(fsType >> 8);
+    data[at + 1] = static_cast<char>(fsType);
+    return QFontDatabase::applicationFontFamilies(QFontDatabase::addApplicationFontFromData(data))
+        .value(0);
+  }
+  return {};
+}
+
+// A font whose licence forbids embedding ("restricted licence") is not embedded: its glyphs are
+// painted from the outlines Qt gives, in the same places; the characters it lacks still come from
+// the embedded fallback.
+TEST_F(PdfRenderingTest, FontThatMustNotBeEmbeddedIsPaintedAsShapes) {
+  ASSERT_EQ(AddLicensedFont("Locked", 0x0002), "Locked Sans Mono");
+  const TFont locked = PrintFont("Locked Sans Mono");
+  DrawBoth([&](TCanvasDevice& canvas) {
+    canvas.TextOut(locked, 40, 40, "Shapes 123");
+    canvas.TextOut(locked, 40, 140, Utf8ToSjis("日本"));
   });
   ExpectAlike();
   int status = -1;
   EXPECT_THAT(RunCommand("qpdf --check " + ShellQuote(Pdf()) + " 2>&1", &status),
               HasSubstr("No syntax or stream encoding errors"));
   EXPECT_EQ(status, 0);
+  const std::string fonts = RunCommand("pdffonts " + ShellQuote(Pdf()));
+  EXPECT_THAT(fonts, testing::Not(HasSubstr("Locked"))) << fonts;
+  EXPECT_THAT(fonts, HasSubstr("yes yes yes")) << "the fallback font is embedded\n" << fonts;
+  const std::string text = RunCommand("pdftotext " + ShellQuote(Pdf()) + " -");
+  EXPECT_THAT(text, testing::Not(HasSubstr("Shapes")));
+  EXPECT_THAT(text, HasSubstr("日本"));
+}
+
+// A font whose licence allows embedding but not subsetting is embedded whole.
+TEST_F(PdfRenderingTest, FontThatMustNotBeSubsetIsEmbeddedWhole) {
+  ASSERT_EQ(AddLicensedFont("Wholly", 0x0100), "Wholly Sans Mono");
+  DrawBoth([&](TCanvasDevice& canvas) {
+    canvas.TextOut(PrintFont("Wholly Sans Mono"), 40, 40, "Whole 123");
+  });
+  ExpectAlike();
+  EXPECT_THAT(RunCommand("pdftotext " + ShellQuote(Pdf()) + " -"), HasSubstr("Whole 123"));
+  EXPECT_THAT(RunCommand("pdffonts " + ShellQuote(Pdf())),
+              testing::ContainsRegex("\nWhollySansMono-Book +CID TrueType +Custom +yes +no +yes"));
+}
+
+// One landscape sheet of kanji: a font with CFF outlines, from a collection of 65535 glyphs, takes
+// hardly more room than a TrueType one of a fifth of that.
+TEST_F(PdfWriterTest, SheetInACffFontIsAboutAsSmallAsInATrueTypeFont) {
+  auto sheet = [&](const char* family) {
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> lead(0x88, 0x97), trail(0x9F, 0xFC);
+    const std::string pdf = Dir + "/" + family + ".pdf";
+    TFileDevice device(A4Landscape(), pdf);
+    device.StartDoc("sheet");
+    device.StartPage();
+    for (int row = 0; row < 60; ++row)
+      for (const int x : {150, 3600}) {
+        std::string line;
+        for (int i = 0; i < 48; ++i) {
+          line += static_cast<char>(lead(random));
+          line += static_cast<char>(trail(random));
+        }
+        device.Surface().TextOut(PrintFont(family), x, 150 + row * 78, line);
+      }
+    device.EndDoc();
+    EXPECT_THAT(RunCommand("pdffonts " + ShellQuote(pdf)), HasSubstr("yes yes yes")) << family;
+    return fs::file_size(pdf);
+  };
+  const auto mincho = sheet("IPAMincho"), noto = sheet("Noto Sans CJK JP");
+  EXPECT_LE(noto * 2, mincho * 3) << "IPAMincho " << mincho << " bytes, Noto Sans CJK JP " << noto;
 }
 
 // A document of several pages and fonts, with a character none of the print fonts has (drawn by
@@ -350,6 +493,44 @@ TEST_F(PdfWriterTest, PagesGoToTheFileAndMemoryStaysFlat) {
   EXPECT_THAT(RunCommand("pdfinfo " + ShellQuote(Pdf())), HasSubstr("Pages:           600"));
 }
 
+// Users run under locales that write a decimal comma; the numbers of the PDF keep their point.
+TEST_F(PdfWriterTest, NumbersDoNotFollowTheLocale) {
+  // A locale of our own, compiled into the test's folder: the machine's set is left alone.
+  int status = -1;
+  RunCommand("localedef -i de_DE -f UTF-8 " + ShellQuote(Dir + "/de_DE.UTF-8") + " 2>&1", &status);
+  ASSERT_EQ(status, 0) << "localedef needs the locales package";
+  const std::string previous = std::setlocale(LC_ALL, nullptr);
+  setenv("LOCPATH", Dir.c_str(), 1);
+  ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr);
+  char decimal[16];
+  std::snprintf(decimal, sizeof decimal, "%.1f", 0.5);
+  EXPECT_STREQ(decimal, "0,5") << "the locale writes a decimal comma";
+
+  const QPageLayout layout(QPageSize(QPageSize::A5), QPageLayout::Portrait,
+                           QMarginsF(7.5, 7.5, 7.5, 7.5));
+  TFileDevice device(layout, Pdf());
+  device.StartDoc("Komma");
+  device.StartPage();
+  device.Surface().TextOut(PrintFont("ＭＳ Ｐ明朝"), 1000, 2000, "Dezimalzeichen");
+  device.Surface().TextOut(PrintFont("ＭＳ Ｐ明朝", fsBold), 1000, 2100, "fett");
+  device.EndDoc();
+  std::setlocale(LC_ALL, previous.c_str());
+  unsetenv("LOCPATH");
+
+  int check = -1;
+  EXPECT_THAT(RunCommand("qpdf --check " + ShellQuote(Pdf()) + " 2>&1", &check),
+              HasSubstr("No syntax or stream encoding errors"));
+  EXPECT_EQ(check, 0);
+  // The text is where it was drawn, from the printable area's corner (a fraction of a point from
+  // the sheet's).
+  const QPoint origin = layout.paintRectPixels(kDpi).topLeft();
+  const std::vector<TWord> words = Words(Pdf());
+  ASSERT_EQ(words.size(), 2u) << RunCommand("pdftotext " + ShellQuote(Pdf()) + " -");
+  EXPECT_EQ(words[0].Text, "Dezimalzeichen");
+  EXPECT_NEAR(words[0].XMin, 1000 + origin.x(), 1);
+  EXPECT_NEAR(words[0].YMin, 2000 + origin.y(), 1);
+}
+
 // A file that cannot be written to the end is an error, never a delivered job.
 TEST_F(PdfWriterTest, WriteErrorFailsTheJob) {
   TFileDevice device(A4Landscape(), "/dev/full");
@@ -362,8 +543,8 @@ TEST_F(PdfWriterTest, WriteErrorFailsTheJob) {
   } catch (const EPrinter& e) {
     EXPECT_THAT(e.Message, HasSubstr("full disk"));
   }
-  EXPECT_TRUE(device.Discarded);
-  EXPECT_EQ(device.Delivered, "");
+  EXPECT_TRUE(device.Output().Discarded);
+  EXPECT_EQ(device.Output().Delivered, "");
   // The device is ready for the next job.
   EXPECT_THROW(device.Surface().TextOut(PrintFont(), 0, 0, "x"), EPrinter);
 }
@@ -376,7 +557,7 @@ TEST_F(PdfWriterTest, DrawingNeedsAnOpenJobAndJobsDoNotNest) {
   device.StartDoc("one");
   EXPECT_THROW(device.StartDoc("two"), EPrinter);
   device.EndDoc();
-  EXPECT_EQ(device.Delivered, Pdf());
+  EXPECT_EQ(device.Output().Delivered, Pdf());
 }
 
 }  // namespace

@@ -1,0 +1,81 @@
+#include "platform/PdfPrintDevice.h"
+
+#include <unistd.h>
+
+#include <utility>
+
+#include "platform/Encoding.h"
+#include "platform/SysUtils.h"
+
+TPdfPrintDevice::TPdfPrintDevice(const QPageLayout& layout, int dpi,
+                                 std::unique_ptr<TPdfOutput> output)
+    : Layout(layout), Dpi(dpi), Output(std::move(output)) {}
+
+TPdfPrintDevice::~TPdfPrintDevice() {
+  AbortDoc();
+}
+
+int TPdfPrintDevice::GetDeviceCaps(int index) {
+  const QRect area = Layout.paintRectPixels(Dpi);
+  switch (index) {
+    case HORZRES:
+      return area.width();
+    case VERTRES:
+      return area.height();
+    case LOGPIXELSX:
+    case LOGPIXELSY:
+      return Dpi;
+    default:
+      return 0;
+  }
+}
+
+void TPdfPrintDevice::StartDoc(const std::string& title) {
+  if (Canvas.InDocument()) throw EPrinter("このプリンターでは既に印刷ジョブが開始されています");
+  Title = SjisToUtf8(title);
+  File = Output->Open(Title);
+  try {
+    Canvas.BeginDocument(File, Title, Layout, Dpi);
+  } catch (const EPrinter& e) {
+    DiscardOutput();
+    throw EPrinter("印刷ジョブ「" + Title + "」を開始できません: " + e.Message);
+  }
+  Pages = 0;
+}
+
+void TPdfPrintDevice::StartPage() {
+  if (!Canvas.InDocument()) throw EPrinter("印刷ジョブが開始されていません");
+  // The document begins with its first page open.
+  if (Pages > 0) Canvas.NewPage();
+  ++Pages;
+}
+
+void TPdfPrintDevice::EndDoc() {
+  if (!Canvas.InDocument()) throw EPrinter("印刷ジョブが開始されていません");
+  try {
+    Canvas.EndDocument();
+  } catch (const EPrinter& e) {
+    DiscardOutput();
+    throw EPrinter("印刷ジョブ「" + Title + "」を書き込めません: " + e.Message);
+  }
+  const int fd = std::exchange(File, -1);
+  try {
+    Output->Deliver(fd, Title);
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  ::close(fd);
+}
+
+void TPdfPrintDevice::AbortDoc() {
+  Canvas.CloseDocument();
+  DiscardOutput();
+}
+
+void TPdfPrintDevice::DiscardOutput() noexcept {
+  if (File < 0) return;
+  const int fd = std::exchange(File, -1);
+  Output->Discard(fd);
+  ::close(fd);
+}
