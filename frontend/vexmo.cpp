@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/TerminalProgress.h"
 #include "frontend/about.h"
 #include "frontend/main.h"
 #include "frontend/openbrowser3.h"
@@ -65,6 +66,7 @@ int main(int argc, char** argv) {
     // The icon window runs for long: it follows printers added, removed or changed meanwhile.
     if (files.empty()) printerWatch = std::make_unique<TCupsWatcher>();
 
+    if (!files.empty()) ShowProgressOnTerminal();
     Form1 = new TForm1(files, hideTaskbar);
     AboutBox = new TAboutBox();
     ClipboardPrintDialog = new TClipboardPrintDialog();
