@@ -9,6 +9,7 @@
 namespace {
 
 constexpr const char* kIdleTip = "Quillmoor";
+constexpr std::int64_t kTipInterval = 200;  // ms
 
 }  // namespace
 
@@ -81,11 +82,15 @@ void TProgressWindow::Report(const TPrintProgress& p) {
       if (!isVisible() && Clock() - Started >= ShowAfter) {
         show();
         CenterOnScreen(*this);
+        TipTold = Clock() - kTipInterval;
       }
-      if (isVisible())
+      // The notification area is told less often than the window is drawn.
+      if (isVisible() && Clock() - TipTold >= kTipInterval) {
+        TipTold = Clock();
         Tip = std::string(kIdleTip) + " 印刷中 " + std::to_string(p.FileIndex) + "/" +
               std::to_string(p.FileCount) + " " + std::to_string(ProgressPercent(p)) + "% " +
               std::to_string(p.Page) + "ページ " + std::to_string(p.Sheets) + "枚 " + p.FileName;
+      }
       return;
     case TProgressStage::RequestEnded:
       hide();

@@ -32,7 +32,8 @@ class TProgressWindow : public QDialog, public Ui::TProgressWindow {
   // Follows the request that `progress` tells of.
   void Report(const TPrintProgress& progress);
 
-  // One line for the tray icon's tooltip: what the window shows while it is up, else "Quillmoor".
+  // One line for the tray icon's tooltip: what the window shows while it is up (renewed at most
+  // five times a second), else "Quillmoor".
   std::string TipText() const;
 
   // Esc and the close box stop the request, as the button does; the window stays until it ends.
@@ -43,6 +44,7 @@ class TProgressWindow : public QDialog, public Ui::TProgressWindow {
   void ShowFigures(const TPrintProgress& progress);
 
   std::int64_t Started = 0;
+  std::int64_t TipTold = 0;
   std::string Tip;
 };
 

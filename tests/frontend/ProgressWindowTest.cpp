@@ -62,10 +62,11 @@ TEST_F(ProgressWindowTest, AppearsAfterHalfASecondFollowsTheRequestAndGoesWhenIt
   EXPECT_EQ(Window.windowTitle().toStdString(), "Quillmoor - 印刷中");
   EXPECT_FALSE(Window.isModal());
   Waiting = 1;
+  // The tooltip stays as it was for a fifth of a second.
   EXPECT_EQ(
       Told(1600, At(DocumentDone, 1, "a.txt", 3, 2, 100, 100)),
       "ファイル (1/2)  a.txt | ページ 3    枚数 2 | 100% | このあと 1 件の印刷が待っています | "
-      "Quillmoor 印刷中 1/2 100% 3ページ 2枚 a.txt");
+      "Quillmoor 印刷中 1/2 25% 2ページ 1枚 a.txt");
   EXPECT_EQ(
       Told(1700, At(Page, 2, "日本語.txt", 1, 3, 1, 3)),
       "ファイル (2/2)  日本語.txt | ページ 1    枚数 3 | 33% | このあと 1 件の印刷が待っています | "
