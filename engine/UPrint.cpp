@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 #include "engine/UTimeString.h"
 #include "platform/Encoding.h"
@@ -292,6 +293,8 @@ void TPrintEngine::PrintDocument(const std::string& title, const std::string& te
   s.DateTimeText = MakeDateTimeText();
   s.RangeFirst = std::min(PrintOptions().PageMin(), PrintOptions().PageMax());
   s.RangeLast = std::max(PrintOptions().PageMin(), PrintOptions().PageMax());
+  // The upper end at its maximum means the end of the document, however long it is.
+  if (s.RangeLast == TPrintOptions::PageMaxMax) s.RangeLast = std::numeric_limits<int>::max();
   StartText(text);
   s.LineNumber = 0;
   s.PageNumber = 0;

@@ -1,19 +1,25 @@
 #include "frontend/main.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileIconProvider>
+#include <QGroupBox>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QTreeView>
 #include <QUrl>
 #include <QWindow>
 #include <exception>
 #include <iostream>
 
+#include "frontend/DesktopSession.h"
 #include "frontend/FormRgn.h"
 #include "frontend/ProgressWindow.h"
 #include "frontend/TrayIcon.h"
@@ -54,6 +60,31 @@ QAction* CheckItem(QMenu& menu, const char* caption) {
   return item;
 }
 
+// Names the kind of a folder in the program's language; Qt's translations leave that word out.
+class TFileKinds : public QFileIconProvider {
+ public:
+  QString type(const QFileInfo& info) const override {
+    return info.isDir() ? QStringLiteral("フォルダー") : QFileIconProvider::type(info);
+  }
+};
+
+// Every column but the name is as wide as its widest entry, so that titles and dates, longer in
+// some languages, are never cut; the name takes the rest.
+void FitFileDialogColumns(QFileDialog& dialog) {
+  for (QTreeView* view : dialog.findChildren<QTreeView*>()) {
+    QHeaderView& header = *view->header();
+    header.setStretchLastSection(false);
+    header.setSectionResizeMode(QHeaderView::ResizeToContents);
+    header.setSectionResizeMode(0, QHeaderView::Stretch);
+  }
+}
+
+// The print font has no underline, strike-out or colour: the dialog's effects part goes.
+void HideFontEffects(QFontDialog& dialog) {
+  for (QGroupBox* group : dialog.findChildren<QGroupBox*>())
+    if (!group->findChildren<QCheckBox*>().isEmpty()) group->hide();
+}
+
 std::string Bytes(const QString& path) {
   return QFile::encodeName(path).toStdString();
 }
@@ -76,7 +107,6 @@ TForm1::TForm1(std::vector<std::string> commandLine, bool hideTaskbar)
     : QWidget(nullptr, (hideTaskbar ? Qt::Tool : Qt::Window) | Qt::FramelessWindowHint),
       FormRgn1(new TFormRgn(*this)),
       PopupMenu1(new QMenu(this)),
-      OpenDialog1(new QFileDialog(this, "印刷ファイルの選択")),
       FontDialog1(new QFontDialog(this)),
       CommandLine(std::move(commandLine)) {
   LoadPictures();
@@ -105,11 +135,14 @@ TForm1::TForm1(std::vector<std::string> commandLine, bool hideTaskbar)
   connect(ChangeSize, &QAction::triggered, this, [this] { ChangeSizeClick(); });
   StayOnTop = CheckItem(menu, "常に手前に表示");
   connect(StayOnTop, &QAction::triggered, this, [this] { StayOnTopClick(); });
+  AutostartMenu = CheckItem(menu, "ログイン時に起動する");
+  AutostartMenu->setChecked(AutostartEnabled());
+  connect(AutostartMenu, &QAction::triggered, this, [this] { AutostartClick(); });
   N2 = menu.addSeparator();
   aboutMenu = menu.addAction("Quillmoorについて...", [this] { aboutMenuClick(); });
   ExitMenu = menu.addAction("終了", [this] { ExitMenuClick(); });
 
-  OpenDialog1->setFileMode(QFileDialog::ExistingFiles);
+  HideFontEffects(*FontDialog1);
 
   TrayIcon1 = new TTrayIcon(this);
   const QIcon trayPicture(":/tray16.png");
@@ -209,6 +242,17 @@ void TForm1::StayOnTopClick() {
   if (shown) show();
 }
 
+void TForm1::AutostartClick() {
+  // The menu has inverted the check mark; it shows what is on disk, also after a failure.
+  try {
+    SetAutostart(AutostartMenu->isChecked(),
+                 QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString());
+  } catch (const std::exception&) {
+    AutostartMenu->setChecked(AutostartEnabled());
+    throw;
+  }
+}
+
 void TForm1::FormRgn1MouseDown(QObject*, TMouseButton, TShiftState Shift, int X, int Y) {
   if (!(Shift & ssLeft)) return;
   // Without a window manager that moves windows, the window follows the mouse itself.
@@ -263,8 +307,19 @@ void TForm1::dropEvent(QDropEvent* event) {
       Qt::QueuedConnection);
 }
 
+QFileDialog& TForm1::FileDialog() {
+  if (!OpenDialog1) {
+    OpenDialog1 = new QFileDialog(this, "印刷ファイルの選択");
+    OpenDialog1->setFileMode(QFileDialog::ExistingFiles);
+    FitFileDialogColumns(*OpenDialog1);
+    static TFileKinds fileKinds;
+    OpenDialog1->setIconProvider(&fileKinds);
+  }
+  return *OpenDialog1;
+}
+
 void TForm1::PrintFileMenuClick() {
-  if (OpenDialog1->exec() != QDialog::Accepted) return;
+  if (FileDialog().exec() != QDialog::Accepted) return;
   std::vector<std::string> list;
   for (const QString& path : OpenDialog1->selectedFiles()) list.push_back(Bytes(path));
   PrintFileList(list, !PrintOptions().IgnoreConfirm);
@@ -283,13 +338,19 @@ void TForm1::ConfigMenuClick() {
 
 void TForm1::FontChangeMenuClick() {
   TPrintOptions& options = PrintOptions();
+  // The stored name may be one the platform substitutes ("ＭＳ 明朝"); the dialog lists only real
+  // families, so it is shown the family that prints.
   QFont current(QString::fromStdString(options.FontName), options.FontSize);
+  const QString shownFamily = QFontInfo(current).family();
+  current.setFamily(shownFamily);
   current.setFixedPitch(options.FontPitch == TFontPitch::fpFixed);
   FontDialog1->setCurrentFont(current);
   if (FontDialog1->exec() != QDialog::Accepted) return;
   const QFont chosen = FontDialog1->selectedFont();
-  options.FontName = chosen.family().toStdString();
   if (chosen.pointSizeF() > 0) options.FontSize = qRound(chosen.pointSizeF());
+  // The same family keeps the stored name and pitch, so that OK without a choice changes nothing.
+  if (chosen.family() == shownFamily) return;
+  options.FontName = chosen.family().toStdString();
   options.FontPitch = QFontInfo(chosen).fixedPitch() ? TFontPitch::fpFixed : TFontPitch::fpVariable;
 }
 

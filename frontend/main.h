@@ -50,6 +50,8 @@ class TForm1 : public QWidget {
   void PrinterSetupMenuClick();
   void ChangeSizeClick();
   void StayOnTopClick();
+  // Writes or removes the entry that starts the program with the desktop session.
+  void AutostartClick();
   void aboutMenuClick();
   void ExitMenuClick();
 
@@ -70,10 +72,15 @@ class TForm1 : public QWidget {
   // Check items; their marks are the only store of the two display settings while running.
   QAction* ChangeSize;
   QAction* StayOnTop;
+  // Checked while the desktop session starts the program; off until the user asks.
+  QAction* AutostartMenu;
   QAction* N2;
   QAction* aboutMenu;
   QAction* ExitMenu;
-  QFileDialog* OpenDialog1;
+  // Made at its first use: the file dialog reads and writes Qt's own settings file, which a
+  // command-line print leaves alone.
+  QFileDialog* OpenDialog1 = nullptr;
+  QFileDialog& FileDialog();
   QFontDialog* FontDialog1;
   TKwPrinterSetupDialog KwPrinterSetupDialog1;
   TTrayIcon* TrayIcon1;

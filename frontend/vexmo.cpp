@@ -2,12 +2,18 @@
 // printers and the built-in PDF printer, looks up the default browser, creates the main window
 // (which prints the files named on the command line and then ends the program), the about box and
 // the clipboard title dialog, and runs the message loop with the icon window on the desktop.
+#include <stdlib.h>
+
+#include <QtGlobal>
+#include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "frontend/DesktopSession.h"
 #include "frontend/TerminalProgress.h"
 #include "frontend/about.h"
 #include "frontend/main.h"
@@ -39,18 +45,59 @@ void ReportPdfFiles(const TPdfSpooler& pdf) {
   });
 }
 
+// Qt's warnings (a missing runtime folder, a display that does not answer) are not for the user;
+// its critical and fatal messages still are.
+void QuietQtWarnings() {
+  static const QtMessageHandler standard = qInstallMessageHandler(nullptr);
+  qInstallMessageHandler(
+      [](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (type == QtCriticalMsg || type == QtFatalMsg) standard(type, context, text);
+      });
+}
+
+// Without XDG_RUNTIME_DIR Qt makes /tmp/runtime-<user> and leaves it behind; it gets a private
+// folder instead, removed when the program ends.
+class TRuntimeFolder {
+ public:
+  TRuntimeFolder() {
+    const char* given = std::getenv("XDG_RUNTIME_DIR");
+    if (given && *given) return;
+    const char* tmp = std::getenv("TMPDIR");
+    std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/quillmoor-runtime-XXXXXX";
+    if (::mkdtemp(path.data()) == nullptr) return;
+    Path = path;
+    setenv("XDG_RUNTIME_DIR", Path.c_str(), 1);
+  }
+  ~TRuntimeFolder() {
+    std::error_code ignored;
+    if (!Path.empty()) std::filesystem::remove_all(Path, ignored);
+  }
+
+ private:
+  std::string Path;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The paths as the command line gives them, bytes untouched, before Qt takes its own options.
+  // The paths as the command line gives them, bytes untouched. Every argument is a file to print,
+  // whatever its name: Qt gets none of them ("vexmo -platform" prints the file "-platform").
   const std::vector<std::string> files(argv + 1, argv + argc);
+  int qtArgc = 1;
+  char* qtArgv[] = {argv[0], nullptr};
   const bool hideTaskbar = SettingsFile().ReadBool("Option", "HideTaskbar", false);
 
-  TWidgetsApplication app(argc, argv);
+  QuietQtWarnings();
+  const TRuntimeFolder runtime;
+  TWidgetsApplication app(qtArgc, qtArgv);
   Application().Title = "Quillmoor";
   Application().OnException = ShowException;
+  SetApplicationIdentity();
+  LoadQtTranslations();
   if (files.empty() && app.Headless()) {
-    std::cerr << "vexmo: no display to show the window on; name the files to print" << std::endl;
+    std::cerr
+        << "vexmo: ウィンドウを表示するディスプレイがありません。印刷するファイルを指定してください"
+        << std::endl;
     return 1;
   }
 

@@ -1,10 +1,12 @@
 #include "jobs/PrintJobs.h"
 
+#include <new>
 #include <utility>
 
 #include "engine/UPrint.h"
 #include "jobs/PrintProgress.h"
 #include "jobs/SourceFile.h"
+#include "platform/Dialogs.h"
 #include "platform/Encoding.h"
 #include "platform/Forms.h"
 #include "printer/KwPrinters.h"
@@ -140,6 +142,13 @@ std::string TitleOf(const std::string& path) {
   return Utf8ToSjis(ExtractFileNamePart(path));
 }
 
+// Memory that ran out while a document was laid out: the reader's message, and the file counts
+// as not printed.
+void ReportOutOfMemory(const std::string& path, std::vector<std::string>* notPrinted) {
+  MessageDlg("メモリーを確保できません", TMsgDlgType::mtError, mbOK);
+  if (notPrinted) notPrinted->push_back(path);
+}
+
 }  // namespace
 
 void BeginJob(const std::string& title) {
@@ -183,6 +192,8 @@ int PrintFiles(const std::vector<std::string>& paths, bool OneJobPerFile,
       if (notPrinted) notPrinted->push_back(path);
       return false;
     };
+    // A document that runs out of memory is dropped (its own job with it, where it has one), and
+    // the request goes on with the next file.
     if (OneJobPerFile) {
       int index = 0;
       for (const std::string& path : paths) {
@@ -190,7 +201,13 @@ int PrintFiles(const std::vector<std::string>& paths, bool OneJobPerFile,
         if (!load(path)) continue;
         const std::string title = TitleOf(path);
         BeginJob(title);
-        PrintDocumentTold(index, title, text);
+        try {
+          PrintDocumentTold(index, title, text);
+        } catch (const std::bad_alloc&) {
+          AbortOpenJob();
+          ReportOutOfMemory(path, notPrinted);
+          continue;
+        }
         EndJobCounted();
       }
     } else {
@@ -199,7 +216,12 @@ int PrintFiles(const std::vector<std::string>& paths, bool OneJobPerFile,
       int index = 0;
       for (const std::string& path : paths) {
         ++index;
-        if (load(path)) PrintDocumentTold(index, TitleOf(path), text);
+        if (!load(path)) continue;
+        try {
+          PrintDocumentTold(index, TitleOf(path), text);
+        } catch (const std::bad_alloc&) {
+          ReportOutOfMemory(path, notPrinted);
+        }
       }
       EndJobCounted();
     }

@@ -69,26 +69,26 @@ bool SchedulerAnswers() {
 }
 
 std::string Unreachable() {
-  return std::string("the print scheduler at ") + cupsServer() + " cannot be reached";
+  return std::string("印刷スケジューラー ") + cupsServer() + " に接続できません";
 }
 
 // Why a queue that was there cannot be found now.
 std::string WhyGone() {
-  return SchedulerAnswers() ? "the queue does not exist" : Unreachable();
+  return SchedulerAnswers() ? "キューがありません" : Unreachable();
 }
 
 [[noreturn]] void RaiseGone(const std::string& device) {
-  throw EPrinter("Printer \"" + device + "\" is no longer available: " + WhyGone());
+  throw EPrinter("プリンター「" + device + "」は使用できなくなりました: " + WhyGone());
 }
 
 // What went wrong when `queue` did not take a job, told apart by asking again: the scheduler is
 // gone, the queue is gone, the queue refuses jobs, or the transfer itself failed.
 std::string JobFailure(const std::string& queue, ipp_status_t status, const std::string& detail) {
   if (status == IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS)
-    return "the queue refused the job (it is not accepting jobs)";
+    return "キューが印刷ジョブを受け付けていません";
   if (!SchedulerAnswers()) return Unreachable();
   if (!TCupsDest(queue)) return WhyGone();
-  return "the job could not be handed over (" + detail + ")";
+  return "印刷ジョブを渡せませんでした (" + detail + ")";
 }
 
 // Every destination of the server, freed on destruction.
@@ -173,13 +173,11 @@ class TCupsPrintDevice : public TPdfPrintDevice {
     TCupsDest dest(Device);
     if (!dest) RaiseGone(Device);
     if (dest.Option("printer-is-accepting-jobs") == "false")
-      throw EPrinter("Printer \"" + Device +
-                     "\": the queue refused the job (it is not accepting jobs)");
+      throw EPrinter("プリンター「" + Device + "」: キューが印刷ジョブを受け付けていません");
     const char* tmp = std::getenv("TMPDIR");
     std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/quillmoor-XXXXXX.pdf";
     const int fd = mkostemps(path.data(), 4, O_CLOEXEC);
-    if (fd < 0)
-      throw EPrinter("The print job cannot be prepared: " + path + ": " + std::strerror(errno));
+    if (fd < 0) throw EPrinter("印刷ジョブを準備できません: " + path + ": " + std::strerror(errno));
     // Nameless from the start: however the program ends, the file goes with its descriptor.
     ::unlink(path.c_str());
     return fd;
@@ -198,11 +196,11 @@ class TCupsPrintDevice : public TPdfPrintDevice {
     const std::string detail = cupsLastErrorString();
     cupsFreeOptions(count, options);
     if (job == 0)
-      throw EPrinter("Printer \"" + Device + "\": " + JobFailure(Device, status, detail));
+      throw EPrinter("プリンター「" + Device + "」: " + JobFailure(Device, status, detail));
     // As lp does: a stopped queue holds the job, and the user hears why nothing comes out.
     if (TCupsDest(Device).Option("printer-state") == std::to_string(IPP_PSTATE_STOPPED))
-      std::cerr << "Printer \"" << Device << "\" is stopped: job " << job
-                << " waits in its queue until the queue is started again" << std::endl;
+      std::cerr << "プリンター「" << Device << "」は停止しています。ジョブ " << job
+                << " はキューが再開されるまで待機します" << std::endl;
   }
 
   void Discard(int) override {}
@@ -240,8 +238,8 @@ std::string TCupsSpooler::DefaultPrinterName() {
     const std::string named = PrinterNamedByUser();
     if (named.empty()) return "";
     const char* variable = std::getenv("LPDEST") && *std::getenv("LPDEST") ? "LPDEST" : "PRINTER";
-    throw EPrinter("Printer \"" + named + "\" (named by " + variable +
-                   "): " + (SchedulerAnswers() ? "the queue does not exist" : Unreachable()));
+    throw EPrinter("プリンター「" + named + "」(" + variable +
+                   " で指定): " + (SchedulerAnswers() ? "キューがありません" : Unreachable()));
   }
   std::string name = dest->name;
   if (dest->instance) name += std::string("/") + dest->instance;

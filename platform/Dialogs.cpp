@@ -7,8 +7,11 @@ namespace {
 TModalResult StandardErrorDialog(const std::string& text, TMsgDlgType type,
                                  TMsgDlgButtons buttons) {
   std::cerr << MsgDlgCaption(type) << ": " << text << std::endl;
-  // A question whose Yes would act unasked is answered No.
-  if (buttons & mbNo) return mrNo;
+  // A question whose Yes would act unasked is answered No, and the reader is told so.
+  if (buttons & mbNo) {
+    std::cerr << "自動応答: いいえ" << std::endl;
+    return mrNo;
+  }
   return mrOk;
 }
 

@@ -1,6 +1,6 @@
 // Standard modal message dialogs. The front end installs the windowed implementation; until then
 // (and on a machine without a display) a dialog writes its text to standard error and answers at
-// once: OK, or No for a question.
+// once: OK, or No for a question, which it then says on a line of its own ("自動応答: いいえ").
 #pragma once
 
 #include <functional>

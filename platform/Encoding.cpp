@@ -2,16 +2,20 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <stdexcept>
 
 namespace {
 
+constexpr size_t kPiece = 1024;
+
 // One iconv conversion descriptor for the life of a call.
 class TIconv {
  public:
   TIconv(const char* to, const char* from) : Cd(iconv_open(to, from)) {
-    if (Cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv_open failed");
+    if (Cd == reinterpret_cast<iconv_t>(-1))
+      throw std::runtime_error("文字コードの変換を準備できません");
   }
   ~TIconv() { iconv_close(Cd); }
   TIconv(const TIconv&) = delete;
@@ -22,11 +26,19 @@ class TIconv {
   bool Convert(const char*& in, size_t& inLeft, std::string& out) {
     char buffer[4096];
     while (inLeft > 0) {
+      // In pieces: where a later step of a conversion fails, glibc converts the piece again from
+      // its start, which on a whole text full of such failures takes quadratic time.
+      const size_t pieceLength = std::min(inLeft, kPiece);
+      size_t pieceLeft = pieceLength;
       char* outPtr = buffer;
       size_t outLeft = sizeof buffer;
-      size_t rc = iconv(Cd, const_cast<char**>(&in), &inLeft, &outPtr, &outLeft);
+      const size_t rc = iconv(Cd, const_cast<char**>(&in), &pieceLeft, &outPtr, &outLeft);
+      inLeft -= pieceLength - pieceLeft;
       out.append(buffer, outPtr - buffer);
-      if (rc == static_cast<size_t>(-1) && errno != E2BIG) return false;
+      if (rc != static_cast<size_t>(-1) || errno == E2BIG) continue;
+      // A sequence cut by the end of the piece, not of the text: the next piece holds it whole.
+      if (errno == EINVAL && pieceLeft != inLeft) continue;
+      return false;
     }
     return true;
   }
@@ -35,33 +47,41 @@ class TIconv {
   iconv_t Cd;
 };
 
-// Length of the UTF-8 sequence starting at text[i], or 0 when it is not a valid sequence.
-size_t Utf8SequenceLength(std::string_view text, size_t i) {
+// The UTF-8 sequence starting at text[i]: its length when it is valid (Length), else the bytes
+// of its ill-formed part (Skip: the lead byte and the continuation bytes that fit it, at least
+// one); Cut when the valid start of a sequence runs into the end of the text.
+struct TUtf8Sequence {
+  size_t Length = 0;
+  size_t Skip = 1;
+  bool Cut = false;
+};
+
+TUtf8Sequence Utf8Sequence(std::string_view text, size_t i) {
   const auto b = static_cast<unsigned char>(text[i]);
+  if (b < 0x80) return {1, 1};
   size_t length;
-  unsigned min;
-  if (b < 0x80) return 1;
+  // The range of the second byte excludes overlong forms, surrogates and code points above
+  // U+10FFFF; the later bytes are any continuation byte.
+  unsigned low = 0x80, high = 0xBF;
   if (b >= 0xC2 && b <= 0xDF) {
     length = 2;
-    min = 0x80;
   } else if (b >= 0xE0 && b <= 0xEF) {
     length = 3;
-    min = 0x800;
+    if (b == 0xE0) low = 0xA0;
+    if (b == 0xED) high = 0x9F;
   } else if (b >= 0xF0 && b <= 0xF4) {
     length = 4;
-    min = 0x10000;
+    if (b == 0xF0) low = 0x90;
+    if (b == 0xF4) high = 0x8F;
   } else {
-    return 0;
+    return {};
   }
-  if (i + length > text.size()) return 0;
-  unsigned code = b & (0x7F >> length);
   for (size_t k = 1; k < length; ++k) {
+    if (i + k == text.size()) return {0, k, true};
     const auto c = static_cast<unsigned char>(text[i + k]);
-    if ((c & 0xC0) != 0x80) return 0;
-    code = (code << 6) | (c & 0x3F);
+    if (k == 1 ? (c < low || c > high) : (c & 0xC0) != 0x80) return {0, k};
   }
-  if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-  return length;
+  return {length, length};
 }
 
 }  // namespace
@@ -83,23 +103,18 @@ std::string SjisToUtf8(std::string_view sjis) {
   return out;
 }
 
-std::string Utf8ToSjis(std::string_view utf8) {
+std::string Utf8ToSjis(std::string_view utf8, std::string_view invalid) {
   TIconv cd("CP932", "UTF-8");
   std::string out;
   out.reserve(utf8.size());
   const char* in = utf8.data();
   size_t left = utf8.size();
   while (!cd.Convert(in, left, out)) {
-    const size_t length = Utf8SequenceLength(std::string_view(in, left), 0);
-    if (length == 0) {
-      out += '?';
-      ++in;
-      --left;
-    } else {
-      out += kGetaMark;
-      in += length;
-      left -= length;
-    }
+    const TUtf8Sequence sequence = Utf8Sequence(std::string_view(in, left), 0);
+    out += sequence.Length == 0 ? invalid : kGetaMark;
+    const size_t skip = sequence.Length == 0 ? sequence.Skip : sequence.Length;
+    in += skip;
+    left -= skip;
   }
   return out;
 }
@@ -123,11 +138,26 @@ std::string Utf16ToSjis(std::string_view utf16, bool bigEndian) {
 
 bool IsValidUtf8(std::string_view text) {
   for (size_t i = 0; i < text.size();) {
-    const size_t length = Utf8SequenceLength(text, i);
-    if (length == 0) return false;
-    i += length;
+    const TUtf8Sequence sequence = Utf8Sequence(text, i);
+    if (sequence.Length == 0) return false;
+    i += sequence.Length;
   }
   return true;
+}
+
+TUtf8Census CountUtf8(std::string_view text) {
+  TUtf8Census census;
+  for (size_t i = 0; i < text.size();) {
+    const TUtf8Sequence sequence = Utf8Sequence(text, i);
+    if (sequence.Length == 2)
+      ++census.Narrow;
+    else if (sequence.Length > 2)
+      ++census.Wide;
+    else if (sequence.Length == 0 && !sequence.Cut)
+      ++census.Invalid;
+    i += sequence.Skip;
+  }
+  return census;
 }
 
 std::string ExtractFileNamePart(std::string_view path) {

@@ -11,7 +11,7 @@ void TFont::SetHeight(int height) {
 }
 
 TCanvasDevice& TCanvas::CheckedDevice() {
-  if (Device == nullptr) throw EPrinter("Canvas does not allow drawing");
+  if (Device == nullptr) throw EPrinter("キャンバスに描画できません");
   return *Device;
 }
 

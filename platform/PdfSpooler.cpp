@@ -38,7 +38,7 @@ const TPrinterCaps& PdfCaps() {
 }
 
 void CheckDevice(const std::string& device) {
-  if (device != kPdfPrinterName) throw EPrinter("Printer \"" + device + "\" is not available");
+  if (device != kPdfPrinterName) throw EPrinter("プリンター「" + device + "」はありません");
 }
 
 // The file name for a job title: no path separators or control characters, no leading dot (a
@@ -100,15 +100,15 @@ class TPdfFolderDevice : public TPdfPrintDevice {
     std::error_code error;
     std::filesystem::create_directories(Folder, error);
     if (error)
-      throw EPrinter("The PDF folder " + Folder + " cannot be created: " + error.message());
+      throw EPrinter("PDFの保存先フォルダー " + Folder + " を作成できません: " + error.message());
     CloseFolder();
     Dir = ::open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (Dir < 0) Fail("cannot be opened");
+    if (Dir < 0) Fail("を開けません");
     Base = BaseName(title);
     for (;;) {
       std::string path = Folder + "/" + kTemporaryPrefix + "XXXXXX" + kTemporarySuffix;
       const int fd = ::mkostemps(path.data(), sizeof kTemporarySuffix - 1, O_CLOEXEC);
-      if (fd < 0) Fail("cannot be written in");
+      if (fd < 0) Fail("に書き込めません");
       // Waits for a clean-up that found the file before the lock (it then removed it).
       struct stat status;
       if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &status) == 0 && status.st_nlink > 0) {
@@ -121,7 +121,7 @@ class TPdfFolderDevice : public TPdfPrintDevice {
   }
 
   void Deliver(int fd, const std::string&) override {
-    if (::fsync(fd) != 0) Fail("cannot be written in");
+    if (::fsync(fd) != 0) Fail("に書き込めません");
     for (int n = 1; n <= kMaxSameName; ++n) {
       const std::string name = Base + (n == 1 ? "" : " (" + std::to_string(n) + ")") + ".pdf";
       if (RenameNoReplace(Dir, Temporary, name) == 0) {
@@ -134,11 +134,12 @@ class TPdfFolderDevice : public TPdfPrintDevice {
         const int error = errno;
         Drop();
         errno = error;
-        Fail("cannot be written in");
+        Fail("に書き込めません");
       }
     }
     Drop();
-    throw EPrinter("The PDF folder " + Folder + " already holds too many files named " + Base);
+    throw EPrinter("PDFの保存先フォルダー " + Folder + " には " + Base +
+                   " という名前のファイルが多すぎます");
   }
 
   void Discard(int) override { Drop(); }
@@ -151,7 +152,7 @@ class TPdfFolderDevice : public TPdfPrintDevice {
   }
 
   [[noreturn]] void Fail(const char* what) {
-    throw EPrinter("The PDF folder " + Folder + " " + what + ": " + std::strerror(errno));
+    throw EPrinter("PDFの保存先フォルダー " + Folder + " " + what + ": " + std::strerror(errno));
   }
 
   void Drop() noexcept {

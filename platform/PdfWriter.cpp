@@ -360,7 +360,7 @@ struct TPdfCanvasDevice::TDocument {
     Z.avail_in = static_cast<uInt>(data.size());
     Z.next_out = reinterpret_cast<Bytef*>(Compressed.data());
     Z.avail_out = static_cast<uInt>(Compressed.size());
-    if (deflate(&Z, Z_FINISH) != Z_STREAM_END) throw EPrinter("PDF stream compression failed");
+    if (deflate(&Z, Z_FINISH) != Z_STREAM_END) throw EPrinter("PDFのデータを圧縮できません");
     const std::string_view body(Compressed.data(), Compressed.size() - Z.avail_out);
     BeginObject(object);
     std::string head = "<<";
@@ -406,11 +406,12 @@ void TPdfCanvasDevice::BeginDocument(int fd, const std::string& title, const QPa
   if (!doc->File) {
     const int error = errno;
     if (copy >= 0) ::close(copy);
-    throw EPrinter(std::string("The PDF file cannot be written: ") + std::strerror(error));
+    throw EPrinter(std::string("PDFファイルに書き込めません: ") + std::strerror(error));
   }
   doc->Buffer.resize(kFileBuffer);
   std::setvbuf(doc->File, doc->Buffer.data(), _IOFBF, doc->Buffer.size());
-  if (deflateInit(&doc->Z, kPageCompression) != Z_OK) throw EOutOfMemory("zlib");
+  if (deflateInit(&doc->Z, kPageCompression) != Z_OK)
+    throw EOutOfMemory("メモリーを確保できません");
   doc->ZInit = true;
   doc->Title = title;
   doc->Write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
@@ -440,7 +441,7 @@ void TPdfCanvasDevice::BeginDocument(int fd, const std::string& title, const QPa
 }
 
 TPdfCanvasDevice::TDocument& TPdfCanvasDevice::CheckedDocument() {
-  if (!Doc) throw EPrinter("Canvas does not allow drawing");
+  if (!Doc) throw EPrinter("キャンバスに描画できません");
   return *Doc;
 }
 
@@ -462,7 +463,7 @@ void TPdfCanvasDevice::WritePage() {
   doc.Content = doc.PageStart;
   doc.CurrentFace = nullptr;
   if (doc.Failed)
-    throw EPrinter("The PDF file cannot be written: " + std::string(std::strerror(errno)));
+    throw EPrinter("PDFファイルに書き込めません: " + std::string(std::strerror(errno)));
 }
 
 void TPdfCanvasDevice::NewPage() {
@@ -471,7 +472,7 @@ void TPdfCanvasDevice::NewPage() {
 }
 
 void TPdfCanvasDevice::EndDocument() {
-  if (!Doc) throw EPrinter("No print job is open");
+  if (!Doc) throw EPrinter("印刷ジョブが開始されていません");
   // The file is closed however this ends.
   struct TClose {
     std::unique_ptr<TDocument>& Doc;
@@ -646,7 +647,7 @@ void TPdfCanvasDevice::EndDocument() {
   const bool closed = std::fclose(file) == 0;
   const int error = errno;
   if (d.Failed || !closed)
-    throw EPrinter("The PDF file cannot be written: " + std::string(std::strerror(error)));
+    throw EPrinter("PDFファイルに書き込めません: " + std::string(std::strerror(error)));
 }
 
 void TPdfCanvasDevice::CloseDocument() {
@@ -883,32 +884,32 @@ int TPdfPrintDevice::GetDeviceCaps(int index) {
 }
 
 void TPdfPrintDevice::StartDoc(const std::string& title) {
-  if (Canvas.InDocument()) throw EPrinter("A print job is already open on this printer");
+  if (Canvas.InDocument()) throw EPrinter("このプリンターでは既に印刷ジョブが開始されています");
   Title = SjisToUtf8(title);
   Output = OpenOutput(Title);
   try {
     Canvas.BeginDocument(Output, Title, Layout, Dpi);
   } catch (const EPrinter& e) {
     DiscardOutput();
-    throw EPrinter("The print job \"" + Title + "\" could not be started: " + e.Message);
+    throw EPrinter("印刷ジョブ「" + Title + "」を開始できません: " + e.Message);
   }
   Pages = 0;
 }
 
 void TPdfPrintDevice::StartPage() {
-  if (!Canvas.InDocument()) throw EPrinter("No print job is open");
+  if (!Canvas.InDocument()) throw EPrinter("印刷ジョブが開始されていません");
   // The document begins with its first page open.
   if (Pages > 0) Canvas.NewPage();
   ++Pages;
 }
 
 void TPdfPrintDevice::EndDoc() {
-  if (!Canvas.InDocument()) throw EPrinter("No print job is open");
+  if (!Canvas.InDocument()) throw EPrinter("印刷ジョブが開始されていません");
   try {
     Canvas.EndDocument();
   } catch (const EPrinter& e) {
     DiscardOutput();
-    throw EPrinter("The print job \"" + Title + "\" could not be written: " + e.Message);
+    throw EPrinter("印刷ジョブ「" + Title + "」を書き込めません: " + e.Message);
   }
   const int fd = std::exchange(Output, -1);
   try {

@@ -64,10 +64,10 @@ void TPrinter::SetPrinterIndex(int index) {
     const std::string name = Spooler().DefaultPrinterName();
     const auto found = std::find(Names.begin(), Names.end(), name);
     if (name.empty() || found == Names.end())
-      throw EPrinter("There is no default printer currently selected");
+      throw EPrinter("デフォルトのプリンターが選択されていません");
     index = static_cast<int>(found - Names.begin());
   } else if (index < 0 || index >= static_cast<int>(Names.size())) {
-    throw EPrinter("Printer index out of range");
+    throw EPrinter("プリンターの番号が範囲外です");
   }
   std::string driver, port;
   Spooler().GetDriverAndPort(Names[index], driver, port);
@@ -87,7 +87,7 @@ void TPrinter::SetPrinter(const std::string& device, const std::string& driver,
                           const std::string& port, THGlobal devMode) {
   CheckPrinting(false);
   const auto found = std::find(Names.begin(), Names.end(), device);
-  if (found == Names.end()) throw EPrinter("Printer selected is not valid: " + device);
+  if (found == Names.end()) throw EPrinter("選択されたプリンターは無効です: " + device);
   Select(static_cast<int>(found - Names.begin()), driver, port, std::move(devMode));
 }
 

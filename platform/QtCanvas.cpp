@@ -50,8 +50,8 @@ TQtTextMetrics::TFontCache& TQtTextMetrics::Cache(const TFont& font) {
   cache->Raw = QRawFont::fromFont(cache->Font);
   // Qt gives no font for sizes its rasteriser refuses (tens of thousands of pixels).
   if (!cache->Raw.isValid())
-    throw EPrinter("The print font \"" + font.Name + "\" cannot be loaded at " +
-                   std::to_string(cache->Font.pixelSize()) + " pixels");
+    throw EPrinter("印刷フォント「" + font.Name + "」を " +
+                   std::to_string(cache->Font.pixelSize()) + " ピクセルで読み込めません");
   cache->Ascent = static_cast<int>(std::lround(QFontMetricsF(cache->Font).ascent()));
   cache->Glyphs.resize(kCodeCount);
   Fonts.push_back(std::move(cache));
@@ -84,7 +84,7 @@ int TQtTextMetrics::TextWidth(const TFont& font, std::string_view sjis) {
 }
 
 QPainter& TQtCanvasDevice::CheckedPainter() {
-  if (Painter == nullptr || !Painter->isActive()) throw EPrinter("Canvas does not allow drawing");
+  if (Painter == nullptr || !Painter->isActive()) throw EPrinter("キャンバスに描画できません");
   return *Painter;
 }
 

@@ -7,7 +7,7 @@ std::unique_ptr<TSpooler> CurrentSpooler;
 }
 
 TSpooler& Spooler() {
-  if (!CurrentSpooler) throw EPrinter("No print spooler is installed");
+  if (!CurrentSpooler) throw EPrinter("印刷スプーラーがありません");
   return *CurrentSpooler;
 }
 

@@ -56,11 +56,20 @@ bool HasDisplay() {
 }
 
 void SelectQtPlatform() {
-  if (!HasDisplay() && !IsSet("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  if (IsSet("QT_QPA_PLATFORM")) return;
+  if (!HasDisplay())
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  else  // Qt tries these in turn: a display that does not answer (a stale DISPLAY) ends offscreen.
+    setenv("QT_QPA_PLATFORM", IsSet("WAYLAND_DISPLAY") ? "wayland;xcb;offscreen" : "xcb;offscreen",
+           1);
 }
 
 TWidgetsApplication::TWidgetsApplication(int& argc, char** argv)
     : QApplication(SelectPlatform(argc), argv) {
+  // The program ends on the end request only (the main window's close makes one). Qt's own rule,
+  // to quit when the last window closes, would end it whenever a dialog closes while the main
+  // window is a tool window, which Qt does not count.
+  setQuitOnLastWindowClosed(false);
   if (Headless()) {
     SetMessageDlgHandler({});
     SetErrorBoxHandler({});

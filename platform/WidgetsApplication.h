@@ -10,9 +10,9 @@
 // True when DISPLAY or WAYLAND_DISPLAY names a display.
 bool HasDisplay();
 
-// Without a display, and unless QT_QPA_PLATFORM names a platform, makes Qt use its offscreen
-// platform. Takes effect for an application object created afterwards; TWidgetsApplication calls
-// it.
+// Unless QT_QPA_PLATFORM names a platform, makes Qt use its offscreen platform without a display,
+// and also when the display named does not answer. Takes effect for an application object created
+// afterwards; TWidgetsApplication calls it.
 void SelectQtPlatform();
 
 // The signals that end the program: the job in hand is aborted, and the program ends with 128 +

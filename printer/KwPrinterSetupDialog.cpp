@@ -90,8 +90,7 @@ void TPrinterSetupForm::showEvent(QShowEvent* event) {
 }
 
 bool TPrinterSetupDialog::Execute() {
-  if (Printer().PrinterIndex() < 0)
-    throw EPrinter("There is no default printer currently selected");
+  if (Printer().PrinterIndex() < 0) throw EPrinter("デフォルトのプリンターが選択されていません");
   std::string device, driver, port;
   THGlobal devMode;
   Printer().GetPrinter(device, driver, port, devMode);
@@ -102,7 +101,7 @@ bool TPrinterSetupDialog::Execute() {
   THGlobal chosenDevMode = form.ChosenDevMode();
   const std::unique_ptr<TPrinterHandle> handle = Spooler().OpenPrinter(chosen);
   if (!handle || Spooler().DocumentProperties(*handle, chosen, GlobalLock(chosenDevMode)) < 0)
-    throw EPrinter("Printer settings are not valid: " + chosen);
+    throw EPrinter("プリンターの設定が無効です: " + chosen);
   Spooler().GetDriverAndPort(chosen, driver, port);
   Printer().SetPrinter(chosen, driver, port, chosenDevMode);
   return true;

@@ -4,7 +4,10 @@
 Run once after changing a drawing; the PNG files it writes are kept beside it:
   printer32.png, printer64.png  the printer on pure green (0, 255, 0), cut away by the window shape
   tray16.png                    the notification-area icon, on a transparent background
-All three are 16-colour (4-bit palette) images.
+  icons/hicolor/NxN/apps/quillmoor.png
+                                the application icon for menus, window lists and the window
+                                manager: the tray icon at 16, the printer on transparent above
+All are 16-colour (4-bit palette) images.
 """
 import os
 import struct
@@ -26,7 +29,7 @@ class Canvas:
 
     def __init__(self, size, background):
         self.size = size
-        self.scale = size // 32
+        self.scale = size / 32
         self.pixels = [[background] * size for _ in range(size)]
 
     def fill(self, x0, y0, x1, y1, colour):
@@ -53,6 +56,8 @@ class Canvas:
 
 
 def draw_printer(size):
+    """The printer on LIME, which the icon window cuts away and the application icon leaves
+    transparent."""
     c = Canvas(size, LIME)
     # The sheet waiting at the back, with a few lines of text.
     c.fill(9, 2, 23, 12, WHITE)
@@ -110,6 +115,9 @@ def draw_tray_icon():
     return p, TRANSPARENT
 
 
+ICON_SIZES = (16, 32, 48, 64, 128, 256)
+
+
 def chunk(kind, data):
     return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
 
@@ -136,3 +144,11 @@ if __name__ == "__main__":
     write_png(os.path.join(here, "printer64.png"), draw_printer(64))
     tray, transparent = draw_tray_icon()
     write_png(os.path.join(here, "tray16.png"), tray, transparent)
+    for size in ICON_SIZES:
+        folder = os.path.join(here, "icons", "hicolor", f"{size}x{size}", "apps")
+        os.makedirs(folder, exist_ok=True)
+        path = os.path.join(folder, "quillmoor.png")
+        if size == 16:
+            write_png(path, tray, transparent)
+        else:
+            write_png(path, draw_printer(size), LIME)

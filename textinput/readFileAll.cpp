@@ -87,13 +87,35 @@ bool StartsWith(const std::string& text, std::string_view prefix) {
   return text.compare(0, prefix.size(), prefix) == 0;
 }
 
-// Valid UTF-8 throughout with at least one multi-byte sequence. Pure ASCII stays on the
-// Japanese path, where it comes back unchanged anyway.
-bool IsMultiByteUtf8(std::string_view text) {
-  const auto high = std::find_if(text.begin(), text.end(),
-                                 [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-  return high != text.end() && IsValidUtf8(text.substr(high - text.begin()));
+// Shift_JIS by its structure: every byte from 0x80 up is a half-width katakana or a lead byte
+// with a trail byte.
+bool IsWellFormedSjis(std::string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80 || (c >= 0xA1 && c <= 0xDF)) continue;
+    if (!IsLeadByte(c) || i + 1 == text.size()) return false;
+    const auto d = static_cast<unsigned char>(text[++i]);
+    if (d < 0x40 || d == 0x7F || d > 0xFC) return false;
+  }
+  return true;
 }
+
+}  // namespace
+
+bool IsClearlyUtf8(std::string_view text) {
+  const TUtf8Census census = CountUtf8(text);
+  if (census.Invalid == 0) {
+    // Valid throughout. Two-byte sequences alone are as often Shift_JIS half-width katakana
+    // ("ﾃｽ" is "ý"), so they decide only where the text cannot be Shift_JIS.
+    return (census.Wide > 0 && census.Wide >= census.Narrow) ||
+           (census.Narrow > 0 && !IsWellFormedSjis(text));
+  }
+  // Damaged: Japanese text in Shift_JIS or EUC-JP never comes near this many wide sequences per
+  // invalid one by chance (at most two, even in a single line).
+  return census.Wide >= 8 * census.Invalid;
+}
+
+namespace {
 
 void BlankZeroBytes(std::string& text) {
   std::replace(text.begin(), text.end(), '\0', ' ');
@@ -112,9 +134,9 @@ std::string DecodeFileText(std::string bytes, std::uint8_t convert) {
   if (StartsWith(bytes, "\xFF\xFE") || StartsWith(bytes, "\xFE\xFF")) {
     text = Utf16ToSjis(view.substr(2), bytes[0] == '\xFE');
   } else if (StartsWith(bytes, "\xEF\xBB\xBF")) {
-    text = Utf8ToSjis(view.substr(3));
-  } else if (IsMultiByteUtf8(view)) {
-    text = Utf8ToSjis(view);
+    text = Utf8ToSjis(view.substr(3), kGetaMark);
+  } else if (IsClearlyUtf8(view)) {
+    text = Utf8ToSjis(view, kGetaMark);
   } else {
     // Blanked before the detection, which takes 0x00 for binary.
     BlankZeroBytes(bytes);

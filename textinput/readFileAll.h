@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/SysUtils.h"
 
@@ -23,6 +24,12 @@ void ReadFileAll(const std::string& path, std::uint8_t convert, std::string& tex
 // The in-memory half of ReadFileAll: `bytes` as read from a file becomes the text it delivers
 // (Unicode or Japanese encodings converted when `convert` is 1, 0x00 bytes blanked).
 std::string DecodeFileText(std::string bytes, std::uint8_t convert);
+
+// True when `text` is clearly UTF-8: valid throughout with a multi-byte sequence, or damaged but
+// with at least eight sequences of three or four bytes (Japanese characters) per ill-formed part.
+// Text whose only multi-byte sequences are of two bytes counts when it cannot be Shift_JIS, as such
+// pairs are as often half-width katakana. Pure ASCII is not UTF-8 here.
+bool IsClearlyUtf8(std::string_view text);
 
 // True when the first 200 bytes of `text` hold few enough control bytes to be text.
 bool LooksLikeText(const std::string& text);

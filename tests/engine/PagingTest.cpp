@@ -115,6 +115,27 @@ TEST_P(RangeTest, PrintsThePagesOfTheRangeOnTheirHalves) {
 INSTANTIATE_TEST_SUITE_P(Cases, RangeTest, ::testing::ValuesIn(kRangeCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// The upper end at its maximum, 999, prints a longer document to its end; an upper end below the
+// maximum still stops the document there.
+TEST_F(PagingTest, TheMaximalUpperEndPrintsALongerDocumentWhole) {
+  struct {
+    int PageMax;
+    std::string LastLine;
+    int SheetCount;
+  } const cases[] = {{999, "L75010", 500}, {998, "L74850", 498}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.PageMax);
+    PrintOptions().SetPageMax(c.PageMax);
+    Recorder().Calls.clear();
+    Engine.PageState.SheetCount = 0;
+    BeginJob();
+    Engine.PrintDocument("doc.txt", Document(1001));
+    EXPECT_EQ(BodyLines().back(), c.LastLine);
+    EXPECT_EQ(Engine.PageState.SheetCount, c.SheetCount);
+    KwPrinter->Abort();
+  }
+}
+
 struct TPackedCase {
   const char* Name;
   std::string First;  // the first document's text

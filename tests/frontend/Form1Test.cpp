@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -11,11 +12,13 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QProcess>
 #include <QScreen>
 #include <QTest>
 #include <QUrl>
 #include <cstdlib>
 
+#include "frontend/DesktopSession.h"
 #include "frontend/FormRgn.h"
 #include "frontend/ProgressWindow.h"
 #include "frontend/TrayIcon.h"
@@ -490,6 +493,7 @@ TEST_F(Form1Test, TheMenuHoldsEveryItemInOrder) {
       {Form->PrinterSetupMenu, "プリンターの設定...", false},
       {Form->ChangeSize, "アイコンをダブルサイズにする", true},
       {Form->StayOnTop, "常に手前に表示", true},
+      {Form->AutostartMenu, "ログイン時に起動する", true},
       {Form->N2, "-", false},
       {Form->aboutMenu, "Quillmoorについて...", false},
       {Form->ExitMenu, "終了", false},
@@ -642,6 +646,94 @@ TEST_F(Form1Test, TheFontDialogsChoiceIsThePrintFontAndCancelKeepsIt) {
   EXPECT_EQ(PrintOptions().FontPitch, TFontPitch::fpFixed);
 }
 
+// The designed print font is a name the platform substitutes; the dialog shows the family that
+// prints, without an effects part, and OK without a choice keeps the stored name.
+TEST_F(Form1Test, TheFontDialogOpensOnTheSubstitutedPrintFontAndOkKeepsIt) {
+  ASSERT_TRUE(InstallFontSubstitutes().empty());
+  FakePrinters({"Fake"});
+  Create({});
+  ASSERT_EQ(PrintOptions().FontName, "ＭＳ 明朝");
+  const std::string printing = QFontInfo(QFont("ＭＳ 明朝")).family().toStdString();
+  ASSERT_NE(printing, "ＭＳ 明朝");
+  std::string shownFamily;
+  int shownSize = 0;
+  int visibleCheckBoxes = -1;
+  const auto user = WhenModal<QFontDialog>([&](QFontDialog& dialog) {
+    shownFamily = dialog.currentFont().family().toStdString();
+    shownSize = dialog.currentFont().pointSize();
+    visibleCheckBoxes = 0;
+    for (const QCheckBox* box : dialog.findChildren<QCheckBox*>())
+      visibleCheckBoxes += box->isVisibleTo(&dialog);
+    dialog.accept();
+  });
+  Form->FontChangeMenu->trigger();
+  EXPECT_EQ(shownFamily, printing);
+  EXPECT_EQ(shownSize, 7);
+  EXPECT_EQ(visibleCheckBoxes, 0) << "underline or strike-out offered";
+  EXPECT_EQ(PrintOptions().FontName, "ＭＳ 明朝");
+  EXPECT_EQ(PrintOptions().FontSize, 7);
+  EXPECT_EQ(PrintOptions().FontPitch, TFontPitch::fpFixed);
+
+  // Only the size changed: the name stays too.
+  const auto bigger = WhenModal<QFontDialog>([&](QFontDialog& dialog) {
+    QFont font = dialog.currentFont();
+    font.setPointSize(10);
+    dialog.setCurrentFont(font);
+    dialog.accept();
+  });
+  Form->FontChangeMenu->trigger();
+  EXPECT_EQ(PrintOptions().FontName, "ＭＳ 明朝");
+  EXPECT_EQ(PrintOptions().FontSize, 10);
+}
+
+// The autostart item writes the session's entry for this executable and removes it again; the
+// entry passes the desktop-entry validator, also for a path that needs quoting.
+TEST_F(Form1Test, TheAutostartItemWritesAndRemovesTheSessionEntry) {
+  const std::string config = (Scratch.Path() / "config").string();
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  const std::string entry = config + "/autostart/quillmoor.desktop";
+  ASSERT_EQ(AutostartEntryPath(), entry);
+  FakePrinters({"Fake"});
+  Create({});
+  EXPECT_FALSE(Form->AutostartMenu->isChecked());
+
+  Form->AutostartMenu->trigger();
+  EXPECT_TRUE(Form->AutostartMenu->isChecked());
+  const std::string self = QCoreApplication::applicationFilePath().toStdString();
+  EXPECT_THAT(ReadFileBytes(entry), HasSubstr("\nExec=" + self + "\n"));
+  // What the desktop-entry validator says of the entry; empty when it finds nothing wrong.
+  const auto complaints = [&] {
+    QProcess validator;
+    validator.setProcessChannelMode(QProcess::MergedChannels);
+    validator.start("desktop-file-validate", {QString::fromStdString(entry)});
+    if (!validator.waitForFinished(20000)) return std::string("no answer");
+    const std::string said = validator.readAll().toStdString();
+    return validator.exitCode() == 0 ? said
+                                     : "status " + std::to_string(validator.exitCode()) + said;
+  };
+  EXPECT_EQ(complaints(), "");
+
+  SetAutostart(true, "/opt/my apps/vexmo$1");
+  EXPECT_THAT(ReadFileBytes(entry), HasSubstr("\nExec=\"/opt/my apps/vexmo\\\\$1\"\n"));
+  EXPECT_EQ(complaints(), "");
+
+  Form->AutostartMenu->trigger();
+  EXPECT_FALSE(Form->AutostartMenu->isChecked());
+  EXPECT_FALSE(fs::exists(entry));
+
+  // A folder that cannot be written: the message goes on to the error box; the mark stays off.
+  fs::remove(config + "/autostart");
+  WriteFileBytes(config + "/autostart", "not a folder");
+  try {
+    Form->AutostartMenu->trigger();
+    ADD_FAILURE() << "no exception";
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(e.Message, "自動起動の設定を書き込めません: " + entry);
+  }
+  EXPECT_FALSE(Form->AutostartMenu->isChecked());
+  unsetenv("XDG_CONFIG_HOME");
+}
+
 TEST_F(Form1Test, TheClipboardCommandPrintsUnderTheTypedTitle) {
   FakePrinters({"Fake"});
   Create({});
@@ -694,7 +786,7 @@ TEST_F(Form1Test, AnExceptionFromAMenuCommandGoesToTheErrorBoxAndTheProgramGoesO
   Form->PopupMenu1->setActiveAction(Form->PrinterSetupMenu);
   QTest::keyClick(Form->PopupMenu1, Qt::Key_Return);
   EXPECT_TRUE(WaitUntil([&] { return !boxes.empty(); }));
-  EXPECT_EQ(boxes, std::vector<std::string>{"There is no default printer currently selected."});
+  EXPECT_EQ(boxes, std::vector<std::string>{"デフォルトのプリンターが選択されていません."});
   SetErrorBoxHandler(previous);
   // The window still answers its menu.
   Form->ChangeSize->trigger();

@@ -243,8 +243,10 @@ TEST_F(VexmoTest, ABinaryFileIsRefusedWithoutADisplay) {
   const std::string binary = File("data.bin", std::string("\x01\x02\x03\x04", 4) + "text");
   const TRunResult run = Vexmo({binary});
   EXPECT_EQ(run.Status, 1);
-  EXPECT_THAT(run.Err,
-              HasSubstr(binary + "\r\nはバイナリファイルの可能性が有ります\r\n印刷しますか？"));
+  EXPECT_THAT(
+      run.Err,
+      HasSubstr(binary +
+                "\r\nはバイナリファイルの可能性が有ります\r\n印刷しますか？\n自動応答: いいえ\n"));
   EXPECT_TRUE(Pdfs().empty());
 }
 
@@ -386,6 +388,52 @@ TEST_F(VexmoTest, CtrlCOnTheTerminalStopsThePrintLeavesNothingAndEndsWith130) {
   EXPECT_TRUE(fs::is_empty(temporary));
 }
 
+// Past logical page 999 the document goes on to its end: the range's upper end is at its maximum.
+TEST_F(VexmoTest, ADocumentLongerThan999PagesPrintsWhole) {
+  const TRunResult run = Vexmo({File("log.txt", Lines(100000) + "the very last line\n")});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  ASSERT_EQ(Pdfs().size(), 1u);
+  const int sheets = PdfPages(Pdfs()[0]);
+  EXPECT_GT(sheets, 500);
+  const std::string last = RunProgram("/usr/bin/pdftotext",
+                                      {"-f", std::to_string(sheets), "-l", std::to_string(sheets),
+                                       Pdfs()[0].string(), "-"},
+                                      Files, {{"PATH", "/usr/bin:/bin"}})
+                               .Out;
+  EXPECT_THAT(last, HasSubstr("the very last line"));
+}
+
+// Every argument is a file, also one that Qt would take for its own option.
+TEST_F(VexmoTest, FilesNamedLikeQtOptionsArePrinted) {
+  const std::vector<std::string> names = {"-platform", "-style", "-plugin", "-stylesheet"};
+  for (const std::string& name : names) File(name, name + " text\n");
+  const TRunResult run = Vexmo(names);
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  const auto pdfs = Pdfs();
+  ASSERT_EQ(pdfs.size(), names.size());
+  for (const fs::path& pdf : pdfs)
+    EXPECT_THAT(PdfText(pdf), HasSubstr(Name(pdf).substr(0, Name(pdf).size() - 4) + " text"));
+}
+
+// A run as from a root shell, cron or ssh: no XDG_RUNTIME_DIR, and a DISPLAY that nothing
+// answers. The files print offscreen, nothing is said but where they went, and nothing is left
+// behind: no runtime folder in TMPDIR, no Qt settings file in the home or configuration folder.
+TEST_F(VexmoTest, AStaleDisplayAndNoRuntimeFolderPrintQuietlyAndLeaveNothingBehind) {
+  ASSERT_FALSE(fs::exists("/tmp/.X11-unix/X97")) << "display :97 must be free";
+  const fs::path tmp = Scratch.Path() / "tmp";
+  fs::create_directory(tmp);
+  Environment.erase("XDG_RUNTIME_DIR");
+  Environment["TMPDIR"] = tmp.string();
+  Environment["DISPLAY"] = ":97";
+  const TRunResult run = Vexmo({File("a.txt", "alpha\n")});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(run.Err, "");
+  ASSERT_EQ(Pdfs().size(), 1u);
+  EXPECT_EQ(run.Out, "PDF: " + Pdfs()[0].string() + "\n");
+  for (const char* folder : {"tmp", "home", "config"})
+    EXPECT_TRUE(fs::is_empty(Scratch.Path() / folder)) << folder;
+}
+
 TEST_F(VexmoTest, APdfFolderWithoutWritePermissionFailsClearlyAndTheNextRunPrints) {
   fs::create_directory(PdfFolder);
   if (!Scratch.MakeUnwritable(PdfFolder)) GTEST_SKIP() << "cannot lock a folder here";
@@ -449,7 +497,7 @@ TEST_F(VexmoTest, ANamedQueueWithoutAnyCupsServerIsAnErrorAndNothingPrints) {
   Environment["PRINTER"] = "SomeQueue";
   const TRunResult run = Vexmo({File("a.txt", "alpha\n")});
   EXPECT_EQ(run.Status, 1);
-  EXPECT_THAT(run.Err, HasSubstr("\"SomeQueue\" (named by PRINTER): the print scheduler at"));
+  EXPECT_THAT(run.Err, HasSubstr("「SomeQueue」(PRINTER で指定): 印刷スケジューラー "));
   EXPECT_THAT(run.Err, HasSubstr("デフォルトのプリンターが設定されていません"));
   EXPECT_EQ(run.Out, "");
   EXPECT_TRUE(Pdfs().empty());
@@ -459,7 +507,7 @@ TEST_F(VexmoTest, ANamedQueueWithoutAnyCupsServerIsAnErrorAndNothingPrints) {
 TEST_F(VexmoTest, WithoutFilesAndWithoutADisplayItSaysSoAndEnds) {
   const TRunResult run = Vexmo({});
   EXPECT_EQ(run.Status, 1);
-  EXPECT_THAT(run.Err, HasSubstr("no display"));
+  EXPECT_THAT(run.Err, HasSubstr("ディスプレイがありません"));
   EXPECT_TRUE(Pdfs().empty());
 }
 
@@ -543,7 +591,7 @@ TEST_F(VexmoCupsTest, ANamedQueueThatDoesNotExistIsAnErrorAndNothingPrints) {
   Environment["LPDEST"] = "NoSuchQueue";
   const TRunResult run = Vexmo({File("a.txt", "alpha\n")});
   EXPECT_EQ(run.Status, 1);
-  EXPECT_THAT(run.Err, HasSubstr("\"NoSuchQueue\" (named by LPDEST): the queue does not exist"));
+  EXPECT_THAT(run.Err, HasSubstr("「NoSuchQueue」(LPDEST で指定): キューがありません"));
   EXPECT_EQ(run.Out, "");
   EXPECT_TRUE(Pdfs().empty());
   EXPECT_TRUE(
@@ -556,7 +604,7 @@ TEST_F(VexmoCupsTest, AQueueThatRefusesJobsFailsClearlyAndTheNextRunPrints) {
   const TRunResult refused = Vexmo({file});
   EXPECT_EQ(refused.Status, 1);
   EXPECT_THAT(refused.Err, HasSubstr("QmPdf"));
-  EXPECT_THAT(refused.Err, HasSubstr("refused"));
+  EXPECT_THAT(refused.Err, HasSubstr("印刷ジョブを受け付け"));
 
   Admin("cupsaccept", {"QmPdf"});
   const TRunResult next = Vexmo({file});

@@ -8,20 +8,32 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QAbstractButton>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QDrag>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStyleHints>
 #include <QWindow>
 #include <QtTest/QTest>
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
 #include <string>
 
+#include "frontend/DesktopSession.h"
 #include "frontend/FormRgn.h"
 #include "frontend/ProgressWindow.h"
 #include "frontend/TrayIcon.h"
@@ -586,6 +598,240 @@ TEST_F(IconWindowX11Test, WithHideTaskbarATrayIconAndAToolWindowThatStayOnTop) {
   Form.reset();
   host.kill();
   host.waitForFinished(5000);
+}
+
+}  // namespace
+
+namespace {
+
+// A window manager with a task bar of its own (and no tray: trayer is the tray host), started for
+// one test and ended with it.
+class TWindowManager {
+ public:
+  explicit TWindowManager(const std::filesystem::path& folder) {
+    const std::filesystem::path config = folder / "jwmrc";
+    WriteFileBytes(config,
+                   "<?xml version=\"1.0\"?>\n<JWM>\n"
+                   "  <Tray x=\"0\" y=\"-1\" height=\"24\"><TaskList maxwidth=\"200\"/></Tray>\n"
+                   "</JWM>\n");
+    Process.start("jwm", {"-f", QString::fromStdString(config.string())});
+    Process.waitForStarted(10000);
+  }
+  ~TWindowManager() {
+    Process.kill();
+    Process.waitForFinished(5000);
+  }
+  // True once the window manager has announced itself on the root window.
+  static bool Running() {
+    return Output("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") !=
+           std::string::npos;
+  }
+
+ private:
+  QProcess Process;
+};
+
+// The main window with a window manager and a tray host, in both modes: with a taskbar entry and
+// in the tray.
+class DesktopX11Test : public IconWindowX11Test, public testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    IconWindowX11Test::SetUp();
+    Backdrop.hide();  // the program's own windows only
+    Manager = std::make_unique<TWindowManager>(Scratch.Path());
+    ASSERT_TRUE(WaitUntil(TWindowManager::Running, 10000));
+    TrayHost.start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request",
+                              "--height", "24"});
+    ASSERT_TRUE(TrayHost.waitForStarted(10000));
+    ASSERT_TRUE(WaitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000));
+    SetApplicationIdentity();
+  }
+  void TearDown() override {
+    delete AboutBox;
+    AboutBox = nullptr;
+    delete ClipboardPrintDialog;
+    ClipboardPrintDialog = nullptr;
+    IconWindowX11Test::TearDown();
+    TrayHost.kill();
+    TrayHost.waitForFinished(5000);
+    Manager.reset();
+  }
+
+  std::unique_ptr<TWindowManager> Manager;
+  QProcess TrayHost;
+};
+
+// Counts the requests to end the program's message loop, and holds them back while `Hold` says so.
+class TQuitWatch : public QObject {
+ public:
+  TQuitWatch() { QCoreApplication::instance()->installEventFilter(this); }
+  ~TQuitWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
+  std::vector<std::string> During;  // the step each request came in
+  std::string Step;
+  bool Hold = true;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != QCoreApplication::instance() || event->type() != QEvent::Quit) return false;
+    During.push_back(Step);
+    return Hold;
+  }
+};
+
+// Each menu command's dialogs are answered as a user would; the program ends only when its window
+// is closed through the exit command.
+TEST_P(DesktopX11Test, TheProgramRunsOnAfterEveryDialogUntilItsWindowCloses) {
+  const bool tray = GetParam();
+  Start(std::string("[Option]\nHideTaskbar=") + (tray ? "1" : "0") +
+            "\n[Position]\nleft=200\ntop=150\n",
+        tray);
+  EXPECT_EQ(Form->TrayIcon1->Visible(), tray);
+  AboutBox = new TAboutBox();
+  ClipboardPrintDialog = new TClipboardPrintDialog();
+  const std::string file = (Scratch.Path() / "notes.txt").string();
+  WriteFileBytes(file, "notes\n");
+
+  // Every modal dialog that shows: its class and caption; file dialogs choose `file`, message
+  // boxes take their default button, others are left with Esc.
+  std::vector<std::string> shown;
+  QPointer<QWidget> answered;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    if (!dialog || dialog == answered || !dialog->isVisible()) return;
+    answered = dialog;
+    shown.push_back(
+        std::string(dialog->metaObject()->className()) +
+        (qobject_cast<QMessageBox*>(dialog) ? " " + dialog->windowTitle().toStdString() : ""));
+    if (auto* files = qobject_cast<QFileDialog*>(dialog)) {
+      files->selectFile(QString::fromStdString(file));
+      QTest::keyClick(files, Qt::Key_Return);
+    } else {
+      QTest::keyClick(dialog, qobject_cast<QMessageBox*>(dialog) ? Qt::Key_Return : Qt::Key_Escape);
+    }
+  });
+  answer.start(20);
+
+  TQuitWatch quit;
+  const std::vector<std::pair<std::string, QAction*>> commands = {
+      {"about", Form->aboutMenu},
+      {"options", Form->ConfigMenu},
+      {"font", Form->FontChangeMenu},
+      {"printer setup", Form->PrinterSetupMenu},
+      {"clipboard", Form->PrintClipBoardMenu},
+      {"clipboard empty", Form->PrintClipBoardMenu},
+      {"file", Form->PrintFileMenu},
+  };
+  bool ended = false;
+  QTimer::singleShot(0, [&] {
+    for (const auto& [step, command] : commands) {
+      quit.Step = step;
+      if (step == "clipboard") QGuiApplication::clipboard()->setText("clip");
+      if (step == "clipboard empty") QGuiApplication::clipboard()->clear();
+      command->trigger();
+      // A request that the closed dialog made is waiting now.
+      QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::Quit);
+    }
+    Screenshot(tray ? "tray_mode_after_dialogs" : "window_mode_after_dialogs");
+    quit.Step = "exit";
+    quit.Hold = false;
+    Form->ExitMenu->trigger();
+    ended = true;
+  });
+  QApplication::exec();
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(quit.During, std::vector<std::string>{"exit"});
+  const std::vector<std::string> expected = {
+      "TAboutBox",         "TconfigForm",           "QFontDialog",
+      "TPrinterSetupForm", "TClipboardPrintDialog", "QMessageBox エラー",
+      "QFileDialog",       "QMessageBox 確認",      "QMessageBox 情報",
+  };
+  EXPECT_EQ(shown, expected);
+  EXPECT_EQ(Fake->Recorder.Of(TCallKind::StartDoc).size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothModes, DesktopX11Test, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& mode) {
+                           return mode.param ? std::string("InTheTray")
+                                             : std::string("WithTaskbarEntry");
+                         });
+
+// The window manager is given the printer picture, in every size, as the window's icon.
+TEST_P(DesktopX11Test, TheWindowCarriesTheProgramsIcon) {
+  Start("[Position]\nleft=200\ntop=150\n", GetParam());
+  const std::string id = QString::number(Form->winId()).toStdString();
+  const std::string icon = Output("xprop", {"-id", QString::fromStdString(id), "_NET_WM_ICON"});
+  for (const char* size : {"16 x 16", "32 x 32", "48 x 48", "64 x 64"})
+    EXPECT_NE(icon.find(std::string("Icon (") + size + "):"), std::string::npos) << size;
+  Screenshot(GetParam() ? "icon_in_tray_mode" : "icon_in_task_list");
+}
+
+}  // namespace
+
+namespace {
+
+// The words of `dialog` a person reads: its caption, labels, buttons, group titles, the current
+// items of its lists and the column titles of its views, without keyboard mnemonics.
+std::vector<std::string> VisibleWords(QWidget& dialog) {
+  std::vector<QString> texts = {dialog.windowTitle()};
+  for (QWidget* widget : dialog.findChildren<QWidget*>()) {
+    if (!widget->isVisibleTo(&dialog)) continue;
+    if (auto* label = qobject_cast<QLabel*>(widget)) texts.push_back(label->text());
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) texts.push_back(button->text());
+    if (auto* group = qobject_cast<QGroupBox*>(widget)) texts.push_back(group->title());
+    // The folder combo names a path, which is the user's.
+    if (auto* combo = qobject_cast<QComboBox*>(widget);
+        combo && !combo->isEditable() && !combo->currentText().startsWith('/'))
+      texts.push_back(combo->currentText());
+    if (auto* header = qobject_cast<QHeaderView*>(widget); header && header->model())
+      for (int i = 0; i < header->count(); ++i)
+        if (!header->isSectionHidden(i))
+          texts.push_back(header->model()->headerData(i, header->orientation()).toString());
+  }
+  std::vector<std::string> words;
+  for (QString text : texts) {
+    text.remove(QRegularExpression("\\(&.\\)")).remove('&');
+    if (!text.trimmed().isEmpty()) words.push_back(text.toStdString());
+  }
+  return words;
+}
+
+// "OK" is a Japanese button's word too.
+bool HasLatinLetter(const std::string& text) {
+  return text != "OK" &&
+         std::any_of(text.begin(), text.end(), [](char c) { return std::isalpha(c) != 0; });
+}
+
+// Under a Japanese locale Qt's own dialogs speak Japanese, and the file dialog's columns show their
+// whole titles.
+TEST_F(IconWindowX11Test, TheFileAndFontDialogsSpeakJapanese) {
+  const QLocale japanese(QLocale::Japanese, QLocale::Japan);
+  QLocale::setDefault(japanese);
+  ASSERT_TRUE(LoadQtTranslations(japanese));
+  Start("[Position]\nleft=10\ntop=10\n", false);
+  InstallFontSubstitutes();
+  for (QDialog* dialog :
+       {static_cast<QDialog*>(&Form->FileDialog()), static_cast<QDialog*>(Form->FontDialog1)}) {
+    SCOPED_TRACE(dialog->metaObject()->className());
+    dialog->open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    Screenshot(QString("ja_") + dialog->metaObject()->className());
+    const std::vector<std::string> words = VisibleWords(*dialog);
+    EXPECT_GT(words.size(), 5u);
+    for (const std::string& word : words) EXPECT_FALSE(HasLatinLetter(word)) << word;
+    for (QHeaderView* header : dialog->findChildren<QHeaderView*>()) {
+      if (!header->isVisibleTo(dialog) || !header->model()) continue;
+      for (int i = 0; i < header->count(); ++i) {
+        if (header->isSectionHidden(i)) continue;
+        const QString title = header->model()->headerData(i, header->orientation()).toString();
+        EXPECT_GE(header->sectionSize(i), header->fontMetrics().horizontalAdvance(title))
+            << title.toStdString();
+      }
+    }
+    dialog->reject();
+  }
+  LoadQtTranslations(QLocale::c());
+  QLocale::setDefault(QLocale::c());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -441,6 +442,34 @@ INSTANTIATE_TEST_SUITE_P(
                      return [] { Application().OnProcessMessages = nullptr; };
                    }}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// Memory that runs out in the middle of the first document drops that document with the
+// reader's message; the next file still prints, in its own job or in the shared one.
+TEST_F(JobsTest, RunningOutOfMemoryDropsTheDocumentAndGoesOnWithTheNext) {
+  const std::string a = File("a.txt", Pages(2)), b = File("b.txt", Pages(1));
+  for (const bool ownJobs : {true, false}) {
+    SCOPED_TRACE(ownJobs ? "a job per file" : "one job");
+    Fake->Recorder.Calls.clear();
+    Dialogs.clear();
+    int pumped = 0;
+    Application().OnProcessMessages = [&pumped] {
+      if (++pumped == 10) throw std::bad_alloc();
+    };
+    std::vector<std::string> notPrinted;
+    PrintFiles({a, b}, ownJobs, &notPrinted);
+    Application().OnProcessMessages = nullptr;
+    EXPECT_EQ(notPrinted, std::vector<std::string>{a});
+    ASSERT_EQ(Dialogs.size(), 1u);
+    EXPECT_EQ(Dialogs[0].Text, "メモリーを確保できません");
+    EXPECT_EQ(Dialogs[0].Type, TMsgDlgType::mtError);
+    if (ownJobs)
+      EXPECT_EQ(Jobs(), (std::vector<TSpooledJob>{{"a.txt", 1, false, true}, {"b.txt", 1, true}}));
+    else
+      EXPECT_EQ(Jobs(), (std::vector<TSpooledJob>{{"vexmo", 1, true}}));
+    const auto headers = HeaderTexts();
+    EXPECT_NE(std::find(headers.begin(), headers.end(), "b.txt"), headers.end());
+  }
+}
 
 TEST_F(JobsTest, AnErrorWhileDrawingDropsTheJobUnprinted) {
   int pumped = 0;

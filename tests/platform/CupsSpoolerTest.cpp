@@ -287,7 +287,7 @@ TEST_F(CupsSpoolerTest, SelectedQueueThatVanishesBeforeTheJobRaises) {
     DrawJob({"x"});
     FAIL() << "a job was begun on a deleted queue";
   } catch (const EPrinter& e) {
-    EXPECT_EQ(e.Message, "Printer \"QmPcl\" is no longer available: the queue does not exist");
+    EXPECT_EQ(e.Message, "プリンター「QmPcl」は使用できなくなりました: キューがありません");
   }
   EXPECT_FALSE(Printer().Printing());
 }
@@ -299,7 +299,7 @@ TEST_F(CupsSpoolerTest, QueueThatRejectsJobsRaisesAtBeginDoc) {
     DrawJob({"x"});
     FAIL() << "a job was begun on a rejecting queue";
   } catch (const EPrinter& e) {
-    EXPECT_THAT(e.Message, HasSubstr("refused the job"));
+    EXPECT_THAT(e.Message, HasSubstr("印刷ジョブを受け付け"));
   }
   EXPECT_FALSE(Printer().Printing());
 }
@@ -313,7 +313,7 @@ TEST_F(CupsSpoolerTest, QueueThatRejectsTheFinishedJobRaisesAtEndDoc) {
     Printer().EndDoc();
     FAIL() << "a rejected job was reported as printed";
   } catch (const EPrinter& e) {
-    EXPECT_THAT(e.Message, HasSubstr("refused the job"));
+    EXPECT_THAT(e.Message, HasSubstr("印刷ジョブを受け付け"));
   }
   EXPECT_FALSE(Printer().Printing());
   EXPECT_TRUE(RunCommand("timeout 20 lpstat -W all -o 2>&1").empty()) << "no job reached the queue";
@@ -327,8 +327,8 @@ TEST_F(CupsSpoolerTest, StoppedQueueHoldsTheJob) {
   testing::internal::CaptureStderr();
   Printer().EndDoc();
   const std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_THAT(said, HasSubstr("Printer \"QmPdf\" is stopped"));
-  EXPECT_THAT(said, HasSubstr("waits"));
+  EXPECT_THAT(said, HasSubstr("プリンター「QmPdf」は停止しています"));
+  EXPECT_THAT(said, HasSubstr("待機します"));
   EXPECT_THAT(RunCommand("timeout 20 lpstat -W not-completed -o 2>&1"), HasSubstr("QmPdf-"));
 }
 
@@ -349,13 +349,13 @@ TEST_F(CupsSpoolerTest, FailureAtHandOverSaysWhatFailed) {
     const char* Expected;
   } cases[] = {
       {"QueueDeleted", "QmPcl", [] { ASSERT_TRUE(Admin("lpadmin -x QmPcl")); },
-       "the queue does not exist"},
+       "キューがありません"},
       {"SchedulerEnded", "QmPdf",
        [this] {
          RunCommand(ShellQuote(kScript) + " stop " + ShellQuote(Server));
          Server.clear();
        },
-       "the print scheduler at "},
+       "印刷スケジューラー "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -367,9 +367,9 @@ TEST_F(CupsSpoolerTest, FailureAtHandOverSaysWhatFailed) {
       Printer().EndDoc();
       ADD_FAILURE() << "the job was reported as handed over";
     } catch (const EPrinter& e) {
-      EXPECT_THAT(e.Message, HasSubstr("Printer \"" + std::string(c.Queue) + "\": "));
+      EXPECT_THAT(e.Message, HasSubstr("プリンター「" + std::string(c.Queue) + "」: "));
       EXPECT_THAT(e.Message, HasSubstr(c.Expected));
-      EXPECT_THAT(e.Message, testing::Not(HasSubstr("refused")));
+      EXPECT_THAT(e.Message, testing::Not(HasSubstr("受け付けていません")));
     }
     EXPECT_FALSE(Printer().Printing());
   }
@@ -384,8 +384,8 @@ TEST_F(CupsSpoolerTest, NamedPrinterThatDoesNotExistIsAnError) {
       Spooler().DefaultPrinterName();
       ADD_FAILURE() << "a missing printer became the default";
     } catch (const EPrinter& e) {
-      EXPECT_EQ(e.Message, std::string("Printer \"NoSuchQueue\" (named by ") + variable +
-                               "): the queue does not exist");
+      EXPECT_EQ(e.Message, std::string("プリンター「NoSuchQueue」(") + variable +
+                               " で指定): キューがありません");
     }
     SetPrinterObject(nullptr);
     EXPECT_THROW(Printer().PrinterIndex(), EPrinter);

@@ -145,9 +145,9 @@ TEST_F(PdfPrinterTest, NamedQueueWithoutAnyCupsServerIsAnError) {
     Spooler().DefaultPrinterName();
     ADD_FAILURE() << "the PDF printer stood in for SomeQueue";
   } catch (const EPrinter& e) {
-    EXPECT_THAT(e.Message, HasSubstr("Printer \"SomeQueue\" (named by PRINTER): the print "
-                                     "scheduler at "));
-    EXPECT_THAT(e.Message, HasSubstr("cannot be reached"));
+    EXPECT_THAT(e.Message,
+                HasSubstr("プリンター「SomeQueue」(PRINTER で指定): 印刷スケジューラー "));
+    EXPECT_THAT(e.Message, HasSubstr("に接続できません"));
   }
   setenv("PRINTER", kPdfPrinterName, 1);
   EXPECT_EQ(Spooler().DefaultPrinterName(), kPdfPrinterName);

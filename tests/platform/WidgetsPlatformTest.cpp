@@ -47,7 +47,9 @@ class TEnvironmentVariables {
   std::map<std::string, std::optional<std::string>> Saved;
 };
 
-TEST(WidgetsApplicationTest, OffscreenOnlyWithoutDisplayAndWithoutChosenPlatform) {
+// Offscreen without a display, and after the display's own platform when one is named (Qt tries
+// the list in turn, so a display that does not answer ends offscreen); a chosen platform stays.
+TEST(WidgetsApplicationTest, OffscreenWithoutDisplayOrAfterItAndNeverOverAChosenPlatform) {
   struct Case {
     const char* Display;
     const char* WaylandDisplay;
@@ -55,9 +57,13 @@ TEST(WidgetsApplicationTest, OffscreenOnlyWithoutDisplayAndWithoutChosenPlatform
     const char* Expected;
   };
   const Case cases[] = {
-      {nullptr, nullptr, nullptr, "offscreen"}, {"", "", nullptr, "offscreen"},
-      {":0", nullptr, nullptr, nullptr},        {nullptr, "wayland-0", nullptr, nullptr},
+      {nullptr, nullptr, nullptr, "offscreen"},
+      {"", "", nullptr, "offscreen"},
+      {":0", nullptr, nullptr, "xcb;offscreen"},
+      {nullptr, "wayland-0", nullptr, "wayland;xcb;offscreen"},
+      {":0", "wayland-0", nullptr, "wayland;xcb;offscreen"},
       {nullptr, nullptr, "vnc", "vnc"},
+      {":0", nullptr, "xcb", "xcb"},
   };
   for (const Case& c : cases) {
     TEnvironmentVariables env;
@@ -78,7 +84,8 @@ TEST(WidgetsApplicationTest, HeadlessDialogsWriteToStandardError) {
   EXPECT_EQ(MessageDlg("終わりました", TMsgDlgType::mtInformation, mbOK), mrOk);
   ShowException(EInOutError("読めません"));
   const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("確認: 印刷しますか?"), std::string::npos) << err;
+  EXPECT_NE(err.find("確認: 印刷しますか?\n自動応答: いいえ\n"), std::string::npos) << err;
+  EXPECT_EQ(err.find("自動応答: いいえ", err.find("情報")), std::string::npos) << err;
   EXPECT_NE(err.find("情報: 終わりました"), std::string::npos) << err;
   EXPECT_NE(err.find("Quillmoor: 読めません."), std::string::npos) << err;
   EXPECT_EQ(QApplication::topLevelWidgets().size(), 0);

@@ -148,6 +148,8 @@ TEST_F(ConfigFormTest, ControlsStandWhereTheLayoutPutsThem) {
   EXPECT_EQ(form.LineSpaceHeight->maximum(), 100);
   EXPECT_EQ(form.PageMinSpinEdit->minimum(), 1);
   EXPECT_EQ(form.PageMaxSpinEdit->maximum(), 999);
+  // The maximum prints to the end of the document, and the field says so.
+  EXPECT_EQ(form.PageMaxSpinEdit->toolTip(), "999 のときは最後のページまで印刷します");
   EXPECT_TRUE(form.ChangePaperSizeCombobox->isEditable());
   EXPECT_EQ(form.OrientationChangeable->palette().color(QPalette::WindowText), QColor(Qt::red));
   EXPECT_EQ(form.papersizechangeable->palette().color(QPalette::WindowText), QColor(Qt::red));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/Dialogs.h"
+#include "platform/Encoding.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace {
@@ -129,7 +130,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "\xEF\xBB\xBF"
                   "a\xFF"
                   "b",
-                  1, "a?b", true},
+                  1,
+                  "a\x81\xAC"
+                  "b",
+                  true},
         TReadCase{"Utf8Unconverted", "日本", 0, "日本", true},
         TReadCase{"Utf8LackingInCp932", "a😀한〜b", 1,
                   "a\x81\xAC\x81\xAC\x81\x60"
@@ -149,8 +153,18 @@ INSTANTIATE_TEST_SUITE_P(
         TReadCase{"Utf16OddLength", "\xFF\xFE\x41\x00\x42"s, 1, "A\x81\xAC", true},
         TReadCase{"Utf16WithoutBomStaysBytes", "a\0b\0"s, 1, "a b ", true},
         TReadCase{"Utf16Unconverted", "\xFF\xFE\x41\x00"s, 0, "\xFF\xFE\x41 ", true},
-        // Starts as valid UTF-8 (日本), then a Shift_JIS character: not UTF-8 throughout.
+        // Starts as valid UTF-8 (日本), then a Shift_JIS character: too little to be clearly UTF-8.
         TReadCase{"SjisValidUtf8InPart", "日本\x93\xFA", 1, "日本\x93\xFA", true},
+        // Clearly UTF-8 despite a damaged byte: the byte becomes the geta mark, the lines stay.
+        TReadCase{"Utf8WithAStrayLatin1Byte", "日本語のテキストです\xE9\n次の行\n", 1,
+                  Utf8ToSjis("日本語のテキストです") + "\x81\xAC\n" + Utf8ToSjis("次の行\n"), true},
+        TReadCase{"Utf8CutInItsLastCharacter", "一行目\r\n最後の行"s.substr(0, 22), 1,
+                  Utf8ToSjis("一行目\r\n最後の") + "\x81\xAC", true},
+        // Half-width katakana in Shift_JIS that happen to be valid UTF-8 ("ﾃｽﾄｱ" reads "ýı",
+        // "ﾛｰﾙ覧" reads Arabic and a Vai letter) stay Shift_JIS.
+        TReadCase{"SjisHalfWidthValidAsUtf8", "\xC3\xBD\xC4\xB1\n", 1, "\xC3\xBD\xC4\xB1\n", true},
+        TReadCase{"SjisHalfWidthAndKanjiValidAsUtf8", "\xDB\xB0\xD9\x88\xEA\x97\x97\n", 1,
+                  "\xDB\xB0\xD9\x88\xEA\x97\x97\n", true},
         TReadCase{"SjisText", "\x93\xFA\x96\x7B\x8C\xEA", 1, "\x93\xFA\x96\x7B\x8C\xEA", true},
         TReadCase{"AmbiguousEucStays", "\xA4\xA2\xA4\xA4", 1, "\xA4\xA2\xA4\xA4", true},
         TReadCase{"JisStillJis", "a" + kJis, 1, "a\x93\xFA\x96\x7B", true}),
