@@ -331,6 +331,7 @@ void TPrintEngine::PrintDocument(const std::string& title, const std::string& te
     // lines follow) ends on this page rather than spend a page on nothing.
     if (LinePos >= DrawableEnd) break;
     Application().ProcessMessages();
+    if (OnPageBoundary) OnPageBoundary();
     if (!AdvancePage()) break;
   }
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -132,6 +133,12 @@ class TPrintEngine {
 
   // Prints one document of the open job.
   void PrintDocument(const std::string& title, const std::string& text);
+  // Called at the message pump between two pages of a document, before the next page begins; it
+  // may raise to end the request there.
+  std::function<void()> OnPageBoundary;
+  // How far the document has come: bytes of its text (line breaks made CR LF) laid out, and in all.
+  std::size_t TextDone() const { return LinePos; }
+  std::size_t TextSize() const { return Text.size(); }
 
  private:
   void TakeSourceLine();

@@ -21,6 +21,7 @@
 
 #include "frontend/DesktopSession.h"
 #include "frontend/FormRgn.h"
+#include "frontend/ProgressWindow.h"
 #include "frontend/TrayIcon.h"
 #include "frontend/about.h"
 #include "frontend/print_clipboard.h"
@@ -29,6 +30,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Forms.h"
 #include "platform/IniFiles.h"
+#include "platform/WidgetsApplication.h"
 #include "printer/KwPrinters.h"
 #include "settings/PrintOptions.h"
 #include "settings/UConfig.h"
@@ -148,6 +150,13 @@ TForm1::TForm1(std::vector<std::string> commandLine, bool hideTaskbar)
   TrayIcon1->SetTipHelp("Quillmoor");
   TrayIcon1->RBPopupMenu = PopupMenu1;
 
+  // Without a display the files of the command line print unseen: no window to follow them.
+  if (CommandLine.empty() || HasDisplay()) {
+    ProgressWindow1 = new TProgressWindow(this);
+    ProgressWindow1->WaitingCommands = WaitingPrintCommands;
+  }
+  OtherProgress = SetPrintProgressHandler([this](const TPrintProgress& p) { PrintProgress(p); });
+
   try {
     FormCreate();
   } catch (const std::exception& e) {
@@ -194,6 +203,18 @@ void TForm1::FormCreate() {
   }
 
   setWindowTitle("Quillmoor");
+}
+
+TForm1::~TForm1() {
+  SetPrintProgressHandler(std::move(OtherProgress));
+}
+
+void TForm1::PrintProgress(const TPrintProgress& progress) {
+  if (ProgressWindow1) {
+    ProgressWindow1->Report(progress);
+    TrayIcon1->SetTipHelp(ProgressWindow1->TipText());
+  }
+  if (OtherProgress) OtherProgress(progress);
 }
 
 void TForm1::UpdateIconWindow() {
@@ -350,7 +371,15 @@ bool TForm1::PrintFileList(const std::vector<std::string>& list, bool confirm) {
       if (MessageDlg(question, TMsgDlgType::mtConfirmation, mbYesNo) != mrYes) return false;
     }
     std::vector<std::string> notPrinted;
-    const int sheets = PrintFiles(list, PrintOptions().NextFileWithNewSheet, &notPrinted);
+    int sheets = 0;
+    try {
+      sheets = PrintFiles(list, PrintOptions().NextFileWithNewSheet, &notPrinted);
+    } catch (const EPrintCancelled& e) {
+      // An end signal ends the program: no one is left to read a message.
+      if (confirm && !Application().EndSignal())
+        MessageDlg(PrintCancelledText(e.SheetsHandedOver), TMsgDlgType::mtInformation, mbOK);
+      return false;
+    }
     if (confirm) MessageDlg(PrintCompletionText(sheets), TMsgDlgType::mtInformation, mbOK);
     return notPrinted.empty();
   });

@@ -12,12 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "jobs/PrintProgress.h"
 #include "platform/Controls.h"
 #include "printer/KwPrinterSetupDialog.h"
 
 class QAction;
 class QMenu;
 class TFormRgn;
+class TProgressWindow;
 class TTrayIcon;
 
 // The local paths of the file URLs that a drop carries, as bytes, whatever their length or
@@ -33,6 +35,8 @@ class TForm1 : public QWidget {
   // the HideTaskbar option as the start read it; while set, the window is a tool window, which
   // has no taskbar entry. Runs FormCreate; what it raises goes to the application's error box.
   TForm1(std::vector<std::string> commandLine, bool hideTaskbar);
+  // Gives the print progress back to the handler it found.
+  ~TForm1() override;
 
   void FormCreate();
   // Writes the window's place and the two display check marks into the settings file.
@@ -80,6 +84,9 @@ class TForm1 : public QWidget {
   QFontDialog* FontDialog1;
   TKwPrinterSetupDialog KwPrinterSetupDialog1;
   TTrayIcon* TrayIcon1;
+  // Shows how a request started here prints and stops it; absent for files named on the command
+  // line without a display.
+  TProgressWindow* ProgressWindow1 = nullptr;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -98,8 +105,12 @@ class TForm1 : public QWidget {
   // printed now and every file of it printed.
   bool PrintFileList(const std::vector<std::string>& list, bool confirm);
 
+  // The window and the tray icon follow the request; the handler found at creation too.
+  void PrintProgress(const TPrintProgress& progress);
+
   std::vector<std::string> CommandLine;
   int Status = 0;
+  TPrintProgressHandler OtherProgress;
   // Where the mouse holds the picture while the window follows it; set only when the windowing
   // system cannot move the window itself.
   std::optional<QPoint> DragOffset;

@@ -5,8 +5,10 @@
 #include <QMimeData>
 #include <QShowEvent>
 
+#include "jobs/PrintProgress.h"
 #include "platform/Dialogs.h"
 #include "platform/Encoding.h"
+#include "platform/Forms.h"
 #include "platform/WidgetsForms.h"
 #include "settings/PrintOptions.h"
 
@@ -52,6 +54,13 @@ std::string PrintCompletionText(int sheetCount) {
   return "印刷処理が終了しました\r\n\r\nトータル枚数 " + std::to_string(sheetCount);
 }
 
+std::string PrintCancelledText(int sheetsHandedOver) {
+  std::string text = "印刷を中止しました\r\n\r\n中止までにプリンターへ送った枚数 " +
+                     std::to_string(sheetsHandedOver);
+  if (sheetsHandedOver > 0) text += "\r\n送ったジョブは取り消されません";
+  return text;
+}
+
 void PrintClipBoard(TClipboardPrintDialog& dialog, const TPrintTextFunc& PrintText) {
   const QMimeData* data = QGuiApplication::clipboard()->mimeData();
   if (data == nullptr || !data->hasText()) {
@@ -66,7 +75,15 @@ void PrintClipBoard(TClipboardPrintDialog& dialog, const TPrintTextFunc& PrintTe
   if (dialog.exec() != QDialog::Accepted) return;
 
   const std::string title = Utf8ToSjis(dialog.ClipboardTitle->text().toStdString());
-  const int sheets = PrintText(title, text);
+  int sheets = 0;
+  try {
+    sheets = PrintText(title, text);
+  } catch (const EPrintCancelled& e) {
+    // An end signal ends the program: no one is left to read a message.
+    if (!PrintOptions().IgnoreConfirm && !Application().EndSignal())
+      MessageDlg(PrintCancelledText(e.SheetsHandedOver), TMsgDlgType::mtInformation, mbOK);
+    return;
+  }
   if (!PrintOptions().IgnoreConfirm)
     MessageDlg(PrintCompletionText(sheets), TMsgDlgType::mtInformation, mbOK);
 }

@@ -39,3 +39,7 @@ std::string ClipboardPreview(const std::string& sjis);
 
 // "印刷処理が終了しました", an empty line, and "トータル枚数" with the sheet count.
 std::string PrintCompletionText(int sheetCount);
+
+// "印刷を中止しました", an empty line, and the sheets handed to the printer before the stop; when
+// there are some, that they are not recalled.
+std::string PrintCancelledText(int sheetsHandedOver);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "frontend/DesktopSession.h"
+#include "frontend/TerminalProgress.h"
 #include "frontend/about.h"
 #include "frontend/main.h"
 #include "frontend/openbrowser3.h"
@@ -112,6 +113,7 @@ int main(int argc, char** argv) {
     // The icon window runs for long: it follows printers added, removed or changed meanwhile.
     if (files.empty()) printerWatch = std::make_unique<TCupsWatcher>();
 
+    if (!files.empty()) ShowProgressOnTerminal();
     Form1 = new TForm1(files, hideTaskbar);
     AboutBox = new TAboutBox();
     ClipboardPrintDialog = new TClipboardPrintDialog();

@@ -37,3 +37,7 @@ bool RunPrintCommand(TPrintCommand command) {
   Running = false;
   return done;
 }
+
+int WaitingPrintCommands() {
+  return static_cast<int>(Waiting.size());
+}

@@ -15,3 +15,6 @@ using TPrintCommand = std::function<bool()>;
 // application's error box, and the queue goes on. Returns the result of `command` when it ran now,
 // false when it failed or was queued.
 bool RunPrintCommand(TPrintCommand command);
+
+// The commands queued behind the running one.
+int WaitingPrintCommands();

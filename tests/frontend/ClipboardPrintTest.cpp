@@ -6,11 +6,13 @@
 #include <QMimeData>
 #include <QTest>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "frontend/print_clipboard.h"
+#include "jobs/PrintProgress.h"
 #include "platform/Dialogs.h"
 #include "platform/Encoding.h"
 #include "platform/SysUtils.h"
@@ -69,6 +71,7 @@ class ClipboardPrintTest : public ::testing::Test {
     });
     PrintClipBoard(Dialog, [this](const std::string& title, const std::string& text) {
       Printed.push_back({title, text});
+      if (CancelledAfter) throw EPrintCancelled(*CancelledAfter);
       return Sheets;
     });
   }
@@ -82,6 +85,8 @@ class ClipboardPrintTest : public ::testing::Test {
     dialog.OKBtn->click();
   };
   int Sheets = 3;
+  // When set, the print is stopped with that many sheets handed over.
+  std::optional<int> CancelledAfter;
   TMessageDlgHandler Previous;
   std::vector<TShownMessage> Messages;
   std::vector<TPrintCall> Printed;
@@ -112,6 +117,26 @@ TEST_F(ClipboardPrintTest, DialogLayout) {
   // Tab order: title, OK, Cancel, and round again.
   EXPECT_EQ(Dialog.ClipboardTitle->nextInFocusChain(), Dialog.OKBtn);
   EXPECT_EQ(Dialog.OKBtn->nextInFocusChain(), Dialog.CancelBtn);
+}
+
+// A stopped print: the cancel message in place of the total, unless messages are turned off.
+TEST_F(ClipboardPrintTest, AStoppedPrintTellsTheSheetsHandedOver) {
+  QGuiApplication::clipboard()->setText("text");
+  CancelledAfter = 2;
+  for (const bool ignoreConfirm : {false, true}) {
+    SCOPED_TRACE(ignoreConfirm);
+    PrintOptions().IgnoreConfirm = ignoreConfirm;
+    Messages.clear();
+    Run();
+    if (ignoreConfirm) {
+      EXPECT_TRUE(Messages.empty());
+    } else {
+      ASSERT_EQ(Messages.size(), 1u);
+      EXPECT_EQ(Messages[0].Text, PrintCancelledText(2));
+      EXPECT_EQ(Messages[0].Type, TMsgDlgType::mtInformation);
+    }
+  }
+  EXPECT_EQ(Printed.size(), 2u);
 }
 
 struct NoTextCase {

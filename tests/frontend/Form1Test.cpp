@@ -20,10 +20,12 @@
 
 #include "frontend/DesktopSession.h"
 #include "frontend/FormRgn.h"
+#include "frontend/ProgressWindow.h"
 #include "frontend/TrayIcon.h"
 #include "frontend/about.h"
 #include "frontend/main.h"
 #include "frontend/print_clipboard.h"
+#include "jobs/PrintProgress.h"
 #include "platform/Dialogs.h"
 #include "platform/Forms.h"
 #include "platform/IniFiles.h"
@@ -272,6 +274,66 @@ TEST_F(Form1Test, ABinaryFilePrintsWhenTheQuestionIsAnsweredYes) {
   EXPECT_EQ(Form->ExitStatus(), 0);
   ASSERT_TRUE(fs::exists(pdfFolder / "data.bin.pdf"));
   EXPECT_THAT(PdfText(pdfFolder / "data.bin.pdf"), HasSubstr("payload"));
+}
+
+// A long file dropped with a short one behind it, cancelled in the progress window after a few
+// pages: nothing of it reaches the PDF folder, the message says so, and the waiting drop prints.
+TEST_F(Form1Test, CancelInTheProgressWindowDropsTheJobAndTheWaitingDropPrintsAfterIt) {
+  TScopedEnv cups("CUPS_SERVER", (Scratch.Path() / "no-cups.sock").string());
+  const fs::path pdfFolder = Scratch.Path() / "PDF";
+  SetSpooler(CreateSystemSpooler(pdfFolder.string()));
+  SetPrinterObject(nullptr);
+  InstallFontSubstitutes();
+  InitializeKwPrinters();
+  Settings("[Option]\nHideTaskbar=1\n");
+  Create({});
+  Answer = mrYes;
+  std::string lines;
+  for (int i = 1; i <= 3000; ++i) lines += "line " + std::to_string(i) + "\n";
+  const std::string big = File("big.txt", lines), waiting = File("waiting.txt", "short\n");
+
+  ASSERT_NE(Form->ProgressWindow1, nullptr);
+  TProgressWindow& window = *Form->ProgressWindow1;
+  std::int64_t now = 0;
+  window.Clock = [&now] { return now += 100; };
+  // The user: drops a second file at page 3, reads the window at page 6 and presses キャンセル.
+  std::string seen, tip;
+  const TPrintProgressHandler form = SetPrintProgressHandler(nullptr);
+  SetPrintProgressHandler([&](const TPrintProgress& p) {
+    form(p);
+    if (p.Stage != TProgressStage::Page || p.FileName != "big.txt") return;
+    if (p.Page == 3) {
+      EXPECT_FALSE(PrintFileList({waiting}, true));  // waits for the running one
+    }
+    if (p.Page != 6) return;
+    EXPECT_TRUE(window.isVisible());
+    seen = window.FileLabel->text().toStdString() + " | " + window.PageLabel->text().toStdString() +
+           " | " + window.WaitingLabel->text().toStdString();
+    tip = Form->TrayIcon1->TipHelp();
+    window.CancelBtn->click();
+  });
+
+  EXPECT_FALSE(PrintFileList({big}, true));
+
+  EXPECT_EQ(seen,
+            "ファイル (1/1)  big.txt | ページ 6    枚数 3 | このあと 1 件の印刷が待っています");
+  EXPECT_TRUE(tip.starts_with("Quillmoor 印刷中 1/1 ")) << tip;
+  std::vector<std::string> texts;
+  for (const TShown& shown : Shown) texts.push_back(shown.Text);
+  EXPECT_EQ(texts, (std::vector<std::string>{
+                       "以下のファイルを印刷します\r\n\r\n" + big,
+                       "印刷を中止しました\r\n\r\n中止までにプリンターへ送った枚数 0",
+                       "以下のファイルを印刷します\r\n\r\n" + waiting,
+                       "印刷処理が終了しました\r\n\r\nトータル枚数 1",
+                   }));
+  std::vector<std::string> pdfs;
+  for (const auto& entry : fs::directory_iterator(pdfFolder))
+    pdfs.push_back(entry.path().filename().string());
+  EXPECT_EQ(pdfs, std::vector<std::string>{"waiting.txt.pdf"});
+  EXPECT_THAT(PdfText(pdfFolder / "waiting.txt.pdf"), HasSubstr("short"));
+  EXPECT_FALSE(window.isVisible());
+  EXPECT_EQ(Form->TrayIcon1->TipHelp(), "Quillmoor");
+  EXPECT_TRUE(Errors.empty());
 }
 
 TEST_F(Form1Test, WithoutSettingsTheSmallIconSitsAt100WithATaskbarEntryAndNoTrayIcon) {

@@ -33,12 +33,28 @@ std::string PdfInfoField(const fs::path& pdf, const std::string& field) {
 
 }  // namespace
 
-TRunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                      const fs::path& folder, const std::map<std::string, std::string>& environment,
-                      int timeoutSeconds, const std::function<void(pid_t)>& started) {
+namespace {
+
+// Runs `program`; standard error goes to a pipe, or with `onTerminal` to a new pseudo-terminal
+// that the program, leading a session of its own, has as its controlling terminal. `started`
+// learns the process id; `shown` learns what the terminal has shown so far, and its master side,
+// whenever more has come.
+TRunResult Run(const std::string& program, const std::vector<std::string>& args,
+               const fs::path& folder, const std::map<std::string, std::string>& environment,
+               int timeoutSeconds, const std::function<void(pid_t)>& started, bool onTerminal,
+               const std::function<void(const std::string&, int)>& shown = nullptr) {
   TRunResult result;
   int out[2], err[2];
-  if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return result;
+  if (pipe2(out, O_CLOEXEC) != 0) return result;
+  std::string terminalName;
+  if (onTerminal) {
+    err[0] = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (err[0] < 0 || grantpt(err[0]) != 0 || unlockpt(err[0]) != 0) return result;
+    terminalName = ptsname(err[0]);
+    err[1] = -1;
+  } else if (pipe2(err, O_CLOEXEC) != 0) {
+    return result;
+  }
 
   std::vector<std::string> argStrings = {program};
   argStrings.insert(argStrings.end(), args.begin(), args.end());
@@ -55,14 +71,22 @@ TRunResult RunProgram(const std::string& program, const std::vector<std::string>
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+  // Opened after the new session has begun, the terminal becomes the controlling one.
+  if (onTerminal)
+    posix_spawn_file_actions_addopen(&actions, 2, terminalName.c_str(), O_RDWR, 0);
+  else
+    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
   posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  if (onTerminal) posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
   pid_t pid = -1;
   const int spawned =
-      posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+      posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
   close(out[1]);
-  close(err[1]);
+  if (err[1] >= 0) close(err[1]);
   if (spawned != 0) {
     close(out[0]);
     close(err[0]);
@@ -88,11 +112,13 @@ TRunResult RunProgram(const std::string& program, const std::vector<std::string>
     }
     if (poll(fds, 2, static_cast<int>(left.count())) < 0) continue;
     for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
+      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
       char buffer[4096];
+      // A terminal's master side reads EIO once the program has closed the terminal.
       const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
       if (n > 0) {
         sinks[i]->append(buffer, n);
+        if (i == 1 && shown) shown(result.Err, fds[i].fd);
       } else {
         close(fds[i].fd);
         fds[i].fd = -1;
@@ -107,6 +133,22 @@ TRunResult RunProgram(const std::string& program, const std::vector<std::string>
   waitpid(pid, &status, 0);
   if (!timedOut && WIFEXITED(status)) result.Status = WEXITSTATUS(status);
   return result;
+}
+
+}  // namespace
+
+TRunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                      const fs::path& folder, const std::map<std::string, std::string>& environment,
+                      int timeoutSeconds, const std::function<void(pid_t)>& started) {
+  return Run(program, args, folder, environment, timeoutSeconds, started, false);
+}
+
+TRunResult RunProgramOnTerminal(const std::string& program, const std::vector<std::string>& args,
+                                const fs::path& folder,
+                                const std::map<std::string, std::string>& environment,
+                                const std::function<void(const std::string&, int)>& shown,
+                                int timeoutSeconds) {
+  return Run(program, args, folder, environment, timeoutSeconds, nullptr, true, shown);
 }
 
 int PdfPages(const fs::path& pdf) {

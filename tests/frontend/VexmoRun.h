@@ -28,6 +28,16 @@ TRunResult RunProgram(const std::string& program, const std::vector<std::string>
                       int timeoutSeconds = 120,
                       const std::function<void(pid_t)>& started = nullptr);
 
+// As RunProgram, with standard error on a new pseudo-terminal that is the program's controlling
+// terminal; Err is what the terminal showed. `shown`, when given, learns what the terminal has
+// shown so far whenever more has come, and the terminal's master side, on which it may type
+// ("\x03" is Ctrl-C).
+TRunResult RunProgramOnTerminal(const std::string& program, const std::vector<std::string>& args,
+                                const std::filesystem::path& folder,
+                                const std::map<std::string, std::string>& environment,
+                                const std::function<void(const std::string&, int)>& shown = nullptr,
+                                int timeoutSeconds = 120);
+
 // pdfinfo's page count and title of a PDF file; -1 pages when it is no PDF.
 int PdfPages(const std::filesystem::path& pdf);
 std::string PdfTitle(const std::filesystem::path& pdf);

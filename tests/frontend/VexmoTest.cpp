@@ -350,6 +350,45 @@ TEST_F(VexmoTest, AKilledJobLeavesNoPdfAndWhatItLeftGoesAtTheNextStart) {
   EXPECT_EQ(Name(Pdfs()[0]), "short.txt.pdf");
 }
 
+// On a terminal every file gets a line that rewrites itself ("\r", clear to the line's end) and
+// ends with the file's pages and sheets; elsewhere standard error carries none of it.
+TEST_F(VexmoTest, OnATerminalEachFileShowsItsProgressLineAndOtherwiseNothingExtra) {
+  const std::vector<std::string> files = {File("a.txt", kThreePages), File("b.txt", "beta\n")};
+  const TRunResult shown = RunProgramOnTerminal(Program.string(), files, Files, Environment);
+  EXPECT_EQ(shown.Status, 0) << shown.Err;
+  // The terminal turns each line end into CR LF.
+  EXPECT_THAT(shown.Err, HasSubstr("\r\x1b[K[1/2] a.txt  3 ページ  2 枚\r\n"));
+  EXPECT_THAT(shown.Err, HasSubstr("\r\x1b[K[2/2] b.txt  1 ページ  1 枚\r\n"));
+  EXPECT_THAT(shown.Out, HasSubstr("a.txt.pdf"));
+
+  fs::remove_all(PdfFolder);
+  const TRunResult piped = Vexmo(files);
+  EXPECT_EQ(piped.Status, 0) << piped.Err;
+  EXPECT_EQ(piped.Err, "");
+  EXPECT_EQ(piped.Out, shown.Out);
+}
+
+// Ctrl-C typed on the terminal while a long file prints: its job is aborted, its line says so,
+// and nothing is left behind, neither in the PDF folder nor among the temporary files.
+TEST_F(VexmoTest, CtrlCOnTheTerminalStopsThePrintLeavesNothingAndEndsWith130) {
+  const fs::path temporary = Scratch.Path() / "tmp";
+  fs::create_directory(temporary);
+  Environment["TMPDIR"] = temporary.string();
+  bool typed = false;
+  const TRunResult run =
+      RunProgramOnTerminal(Program.string(), {File("long.txt", kLongText)}, Files, Environment,
+                           [&typed](const std::string& shown, int terminal) {
+                             if (typed || shown.find("[1/1] long.txt") == std::string::npos) return;
+                             typed = write(terminal, "\x03", 1) == 1;
+                           });
+  ASSERT_TRUE(typed) << run.Err;
+  EXPECT_EQ(run.Status, 130) << run.Err;
+  EXPECT_EQ(run.Out, "");
+  EXPECT_TRUE(run.Err.ends_with("  中止しました\r\n")) << run.Err;
+  EXPECT_THAT(Pdfs(), testing::IsEmpty());
+  EXPECT_TRUE(fs::is_empty(temporary));
+}
+
 // Past logical page 999 the document goes on to its end: the range's upper end is at its maximum.
 TEST_F(VexmoTest, ADocumentLongerThan999PagesPrintsWhole) {
   const TRunResult run = Vexmo({File("log.txt", Lines(100000) + "the very last line\n")});

@@ -1,7 +1,7 @@
 // The shaped window, the notification-area icon and the windowed dialogs on a real X server: a
 // private Xvfb on a free display, started for each test process and stopped with it.
 #include <fcntl.h>
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -35,6 +35,7 @@
 
 #include "frontend/DesktopSession.h"
 #include "frontend/FormRgn.h"
+#include "frontend/ProgressWindow.h"
 #include "frontend/TrayIcon.h"
 #include "frontend/about.h"
 #include "frontend/main.h"
@@ -377,6 +378,36 @@ TEST_F(CommandDialogsX11Test, ClipboardDialogAndCompletionMessage) {
     return 2;
   });
   EXPECT_EQ(printedTitle, "\x8b\x63\x8e\x96\x98\x5e");  // 議事録 in Shift_JIS
+}
+
+TEST_F(CommandDialogsX11Test, ProgressWindowWithAFileWaitingBehind) {
+  TProgressWindow window;
+  std::int64_t now = 0;
+  window.Clock = [&now] { return now; };
+  window.WaitingCommands = [] { return 1; };
+  TPrintProgress progress;
+  progress.Stage = TProgressStage::RequestStarted;
+  window.Report(progress);
+  progress.Stage = TProgressStage::Page;
+  progress.FileIndex = 2;
+  progress.FileCount = 5;
+  progress.FileName = "サーバーログ 2026-03-02.txt";
+  progress.Page = 128;
+  progress.Sheets = 71;
+  progress.BytesDone = 45;
+  progress.BytesTotal = 100;
+  now = TProgressWindow::ShowAfter;
+  window.Report(progress);
+  ASSERT_TRUE(
+      WaitUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }));
+  Screenshot("progress_window");
+  // Centred on the 640 x 480 screen, with the program's icon for the window manager.
+  EXPECT_LE(std::abs(window.frameGeometry().center().x() - 320), 2);
+  EXPECT_THAT(Output("xprop", {"-id", QString::number(window.winId()), "_NET_WM_ICON"}),
+              testing::HasSubstr("Icon (16 x 16)"));
+  progress.Stage = TProgressStage::RequestEnded;
+  window.Report(progress);
+  EXPECT_FALSE(window.isVisible());
 }
 
 TEST_F(CommandDialogsX11Test, AboutBoxLinkClickedWithTheMouse) {
