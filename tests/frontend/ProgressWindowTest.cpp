@@ -8,25 +8,12 @@
 
 #include "frontend/ProgressWindow.h"
 #include "frontend/print_clipboard.h"
+#include "tests/frontend/ProgressReport.h"
 #include "tests/support/WidgetsTestEnvironment.h"
 
 namespace {
 
 const bool kEnvironment = UseWidgetsTestEnvironment();
-
-TPrintProgress At(TProgressStage stage, int file, const std::string& name, int page, int sheets,
-                  std::uint64_t done = 0, std::uint64_t total = 0) {
-  TPrintProgress p;
-  p.Stage = stage;
-  p.FileIndex = file;
-  p.FileCount = 2;
-  p.FileName = name;
-  p.Page = page;
-  p.Sheets = sheets;
-  p.BytesDone = done;
-  p.BytesTotal = total;
-  return p;
-}
 
 class ProgressWindowTest : public ::testing::Test {
  protected:

@@ -5,22 +5,9 @@
 #include <sstream>
 
 #include "frontend/TerminalProgress.h"
+#include "tests/frontend/ProgressReport.h"
 
 namespace {
-
-TPrintProgress At(TProgressStage stage, int file, const std::string& name, int page, int sheets,
-                  std::uint64_t done = 0, std::uint64_t total = 0) {
-  TPrintProgress p;
-  p.Stage = stage;
-  p.FileIndex = file;
-  p.FileCount = 2;
-  p.FileName = name;
-  p.Page = page;
-  p.Sheets = sheets;
-  p.BytesDone = done;
-  p.BytesTotal = total;
-  return p;
-}
 
 TEST(TerminalProgressTest, EachFileRewritesOneLineAtMostEveryTenthSecondAndEndsItWithItsTotals) {
   std::ostringstream out;
