@@ -65,8 +65,8 @@ std::string SourceLikeText(std::size_t bytes) {
 }
 
 const std::string& Text() {
-  static const std::string text = SourceLikeText(20 * 1000 * 1000);
-  return text;
+  static const std::string kText = SourceLikeText(20 * 1000 * 1000);
+  return kText;
 }
 
 // Counts what a layout would draw.

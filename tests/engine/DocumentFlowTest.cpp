@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -251,6 +252,31 @@ TEST_F(DocumentFlowTest, EmptyTextPrintsOnePageWithFrameAndHeader) {
   EXPECT_EQ(Recorder().Of(TCallKind::Rectangle).size(), 2u);
   EXPECT_EQ(Layout.PageState.SheetCount, 0);
   EXPECT_TRUE(Layout.PageState.JobHasPage);
+}
+
+// A long document is laid out a page at a time: the first call places page 1, the next lays out
+// its text and places page 2, and the rest of the text is not yet looked at.
+TEST_F(DocumentFlowTest, LaysOutOnePageAtATime) {
+  BeginJob();
+  const std::string text = NumberedLines(1000 * kLinesPerPage);
+  Layout.BeginDocument("t", "09.03.24 23:59", text, *this);
+  const auto count = [this](TDrawKind kind) {
+    return std::count_if(Ops.begin(), Ops.end(),
+                         [kind](const TDrawOp& op) { return op.Kind == kind; });
+  };
+  EXPECT_EQ(count(TDrawKind::Page), 1);
+  EXPECT_EQ(count(TDrawKind::Text), 0);
+
+  ASSERT_TRUE(Layout.LayOutPage(*this));
+  EXPECT_EQ(count(TDrawKind::Page), 2);
+  EXPECT_EQ(count(TDrawKind::Text), kLinesPerPage);
+  EXPECT_EQ(Ops.back(), (TDrawOp{TDrawKind::Header, 3620, kHeaderY, 0, 0, 1, "09.03.24 23:59"}));
+  EXPECT_EQ(Layout.PageState.PageNumber, 2);
+  EXPECT_LT(Layout.Lines.TextDone(), text.size() / 900);
+
+  ASSERT_TRUE(Layout.LayOutPage(*this));
+  EXPECT_EQ(count(TDrawKind::NewSheet), 1);
+  EXPECT_EQ(count(TDrawKind::Text), 2 * kLinesPerPage);
 }
 
 TEST_F(DocumentFlowTest, FormFeedPageBreakSurvivesBlankLineSkipping) {

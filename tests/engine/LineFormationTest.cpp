@@ -260,16 +260,16 @@ class TReferenceLineFormation {
 
 // Text with every kind of byte line formation treats apart, in source-like proportions.
 std::string RandomText(std::mt19937& random, size_t length) {
-  static const std::vector<std::string> kinds = {"a",  "Z",    "1",    " ",    "\t",      "\f",
-                                                 "\r", "\n",   "\r\n", "\0"s,  "\x1b",    "\x7f",
-                                                 "\v", "\x82", "\xE0", "\xFC", "\x81\x40"};
+  static const std::vector<std::string> kKinds = {"a",  "Z",    "1",    " ",    "\t",      "\f",
+                                                  "\r", "\n",   "\r\n", "\0"s,  "\x1b",    "\x7f",
+                                                  "\v", "\x82", "\xE0", "\xFC", "\x81\x40"};
   std::uniform_int_distribution<size_t> pick(0, 40);
   std::uniform_int_distribution<int> anyByte(0, 255);
   std::string text;
   while (text.size() < length) {
     const size_t k = pick(random);
-    if (k < kinds.size())
-      text += kinds[k];
+    if (k < kKinds.size())
+      text += kKinds[k];
     else if (k < 34)
       text += static_cast<char>('a' + k % 26);
     else
