@@ -19,8 +19,6 @@ std::ostream& operator<<(std::ostream& out, const TDrawn& d) {
   return out << '"' << d.Text << "\" at (" << d.X << "," << d.Y << ")";
 }
 
-constexpr int kHeaderY = 140;
-constexpr int kFirstLineY = 248;   // MarginTop 120 + HeaderHeight 98 + InsetTop 30
 constexpr int kNumberRight = 265;  // 200 + 3 digits of 30 - 25
 constexpr int kNumberedX = 325;    // kNumberRight + 2 digits of gap
 

@@ -83,5 +83,9 @@ inline std::string NumberedLines(int count) {
   return text;
 }
 
-// With the default geometry a logical page holds 75 lines of height 58.
+// With the default geometry a logical page holds 75 lines of height 58, the header texts are at
+// MarginTop 120 + HeaderPadding 20 and the first line at MarginTop 120 + HeaderHeight 98 +
+// InsetTop 30.
 inline constexpr int kLinesPerPage = 75;
+inline constexpr int kHeaderY = 140;
+inline constexpr int kFirstLineY = 248;

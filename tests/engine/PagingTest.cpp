@@ -23,8 +23,6 @@ std::ostream& operator<<(std::ostream& out, const TPlaced& p) {
              << (p.Right ? " right" : " left");
 }
 
-constexpr int kHeaderY = 140;  // MarginTop 120 + HeaderPadding 20
-
 class PagingTest : public LayoutTest {
  protected:
   // The printed pages, read from the "PageN" header labels.

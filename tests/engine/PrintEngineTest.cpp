@@ -12,20 +12,10 @@
 #include "printer/KwPrinters.h"
 #include "settings/PrintOptions.h"
 #include "tests/engine/GermanLocale.h"
+#include "tests/engine/LayoutFixture.h"
 #include "tests/support/FakeSpooler.h"
 
 namespace {
-
-constexpr int kHeaderY = 140;      // MarginTop 120 + HeaderPadding 20
-constexpr int kFirstLineY = 248;   // MarginTop 120 + HeaderHeight 98 + InsetTop 30
-constexpr int kLinesPerPage = 75;  // lines of 58 pixels on a page of the landscape sheet
-
-// `count` source lines "L1", "L2", ... joined by CR LF.
-std::string NumberedLines(int count) {
-  std::string text;
-  for (int i = 1; i <= count; ++i) text += "L" + std::to_string(i) + (i < count ? "\r\n" : "");
-  return text;
-}
 
 // One landscape printer of 7000 x 4800 pixels at 600 dpi on the fake spooler, the default options
 // and a fixed clock.
