@@ -73,10 +73,10 @@ int RunRequest(int documentCount, TBody body) {
   Request = &progress;
   CancelRequested = false;
   engine.OnPageBoundary = [&progress, &engine] {
-    progress.Now.Page = engine.PageState.PageNumber;
+    progress.Now.Page = engine.PageState().PageNumber;
     progress.Now.BytesDone = engine.TextDone();
     progress.Now.BytesTotal = engine.TextSize();
-    progress.TakeSheets(engine.PageState);
+    progress.TakeSheets(engine.PageState());
     progress.Tell(TProgressStage::Page);
     CheckCancelled();
   };
@@ -102,8 +102,8 @@ int RunRequest(int documentCount, TBody body) {
     end(false, progress.SheetsHandedOver);
     throw;
   }
-  end(false, engine.PageState.SheetCount);
-  return engine.PageState.SheetCount;
+  end(false, engine.PageState().SheetCount);
+  return engine.PageState().SheetCount;
 }
 
 // Prints one document of the open job as the request's `index`-th, telling its progress.
@@ -116,8 +116,8 @@ void PrintDocumentTold(int index, const std::string& title, const std::string& t
   now.BytesDone = 0;
   engine.PrintDocument(title, text);
   now.BytesDone = now.BytesTotal = engine.TextSize();
-  now.Page = engine.PageState.PageNumber;
-  Request->TakeSheets(engine.PageState);
+  now.Page = engine.PageState().PageNumber;
+  Request->TakeSheets(engine.PageState());
   Request->Tell(TProgressStage::DocumentDone);
 }
 
@@ -127,7 +127,7 @@ void PrintDocumentTold(int index, const std::string& title, const std::string& t
 void EndJobCounted() {
   // A job cancelled at its last page is aborted, not handed over.
   CheckCancelled();
-  TPageState& state = PrintEngine().PageState;
+  TPageState& state = PrintEngine().PageState();
   if (!state.JobHasPage) {
     KwPrinter->Abort();
     return;
@@ -165,16 +165,7 @@ void BeginJob(const std::string& title) {
   canvas.Font.Size = options.FontSize;
   canvas.Font.Name = options.FontName;
   canvas.Font.Pitch = options.FontPitch;
-
-  TPrintEngine& engine = PrintEngine();
-  engine.ComputeGeometry();
-  engine.CheckGeometry();
-  TPageState& state = engine.PageState;
-  state.LineNumber = 0;
-  state.PageNumber = 0;
-  state.FirstPageOfJob = true;
-  state.JobHasPage = false;
-  state.OnRightHalf = false;
+  PrintEngine().SetUpJob();
 }
 
 void EndJob() {

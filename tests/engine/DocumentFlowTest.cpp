@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "platform/Forms.h"
-#include "tests/engine/EngineFixture.h"
+#include "tests/engine/LayoutFixture.h"
 
 namespace {
 
@@ -19,17 +19,11 @@ std::ostream& operator<<(std::ostream& out, const TDrawn& d) {
   return out << '"' << d.Text << "\" at (" << d.X << "," << d.Y << ")";
 }
 
-constexpr int kHeaderY = 140;
-constexpr int kFirstLineY = 248;   // MarginTop 120 + HeaderHeight 98 + InsetTop 30
 constexpr int kNumberRight = 265;  // 200 + 3 digits of 30 - 25
 constexpr int kNumberedX = 325;    // kNumberRight + 2 digits of gap
 
-class DocumentFlowTest : public EngineTest {
+class DocumentFlowTest : public LayoutTest {
  protected:
-  void TearDown() override {
-    Application().OnProcessMessages = nullptr;
-    EngineTest::TearDown();
-  }
   // What was drawn outside the header band.
   std::vector<TDrawn> Body() {
     std::vector<TDrawn> body;
@@ -46,14 +40,13 @@ class DocumentFlowTest : public EngineTest {
 };
 
 TEST_F(DocumentFlowTest, BlankLinesTakeALineAndANumberUnlessSkipped) {
-  PrintOptions().PrintLineNumber = true;
+  Options.PrintLineNumber = true;
   for (const bool skip : {false, true}) {
     SCOPED_TRACE(skip ? "skipped" : "kept");
     Recorder().Calls.clear();
-    PrintOptions().SkipBlankLine = skip;
+    Options.SkipBlankLine = skip;
     BeginJob();
-    Engine.PrintDocument("t", "a\r\n\r\nb");
-    KwPrinter->EndDoc();
+    PrintDocument("t", "a\r\n\r\nb");
     const int y2 = kFirstLineY + 58;
     const std::vector<TDrawn> expected = skip ? std::vector<TDrawn>{{"1", 235, kFirstLineY},
                                                                     {"a", kNumberedX, kFirstLineY},
@@ -69,19 +62,19 @@ TEST_F(DocumentFlowTest, BlankLinesTakeALineAndANumberUnlessSkipped) {
 }
 
 TEST_F(DocumentFlowTest, LineSpaceHeightAddsToTheFontHeight) {
-  PrintOptions().SetLineSpaceHeight(10);
+  Options.SetLineSpaceHeight(10);
   BeginJob();
-  Engine.PrintDocument("t", "a\r\nb\r\nc");
+  PrintDocument("t", "a\r\nb\r\nc");
   EXPECT_EQ(Body(), (std::vector<TDrawn>{{"a", 200, kFirstLineY},
                                          {"b", 200, kFirstLineY + 68},
                                          {"c", 200, kFirstLineY + 136}}));
 }
 
 TEST_F(DocumentFlowTest, NumbersEndAtTheGutterAndAWrappedLineIsNumberedOnce) {
-  PrintOptions().PrintLineNumber = true;
+  Options.PrintLineNumber = true;
   BeginJob();
   // 3180 less a gutter of 150 leaves 3030: 101 characters of 30 to a piece.
-  Engine.PrintDocument("t", std::string(250, 'x') + "\r\ny");
+  PrintDocument("t", std::string(250, 'x') + "\r\ny");
   const int y = kFirstLineY;
   EXPECT_EQ(Body(), (std::vector<TDrawn>{{"1", kNumberRight - 30, y},
                                          {std::string(101, 'x'), kNumberedX, y},
@@ -92,10 +85,10 @@ TEST_F(DocumentFlowTest, NumbersEndAtTheGutterAndAWrappedLineIsNumberedOnce) {
 }
 
 TEST_F(DocumentFlowTest, NumberingStartsAtOneOnTheFirstPrintedPage) {
-  PrintOptions().PrintLineNumber = true;
-  PrintOptions().SetPageMin(3);
+  Options.PrintLineNumber = true;
+  Options.SetPageMin(3);
   BeginJob();
-  Engine.PrintDocument("t", NumberedLines(2 * kLinesPerPage + 5));
+  PrintDocument("t", NumberedLines(2 * kLinesPerPage + 5));
   const std::vector<TDrawn> body = Body();
   ASSERT_EQ(body.size(), 10u);
   EXPECT_EQ(body[0], (TDrawn{"1", kNumberRight - 30, kFirstLineY}));
@@ -230,17 +223,16 @@ class DocumentEndTest : public DocumentFlowTest,
 
 TEST_P(DocumentEndTest, TheNextPageIsBegunOnlyForSomethingDrawnOnIt) {
   const TDocumentEndCase& c = GetParam();
-  PrintOptions().NewPageCharAvailable = c.FormFeeds;
-  PrintOptions().PrintLineNumber = c.LineNumbers;
-  PrintOptions().SkipBlankLine = c.SkipBlankLines;
+  Options.NewPageCharAvailable = c.FormFeeds;
+  Options.PrintLineNumber = c.LineNumbers;
+  Options.SkipBlankLine = c.SkipBlankLines;
   BeginJob();
-  Engine.PageState.SheetCount = 0;
-  Engine.PrintDocument("t", c.Text);
+  PrintDocument("t", c.Text);
   std::vector<std::string> labels;
   for (const std::string& h : Headers())
     if (h.starts_with("Page")) labels.push_back(h);
   EXPECT_EQ(labels, c.Pages);
-  EXPECT_EQ(Engine.PageState.SheetCount, c.NewPages);
+  EXPECT_EQ(Layout.PageState.SheetCount, c.NewPages);
   EXPECT_EQ(Recorder().Of(TCallKind::StartPage).size(), c.NewPages + 1u);
   const std::vector<TDrawn> body = Body();
   ASSERT_FALSE(body.empty());
@@ -252,38 +244,47 @@ INSTANTIATE_TEST_SUITE_P(Cases, DocumentEndTest, ::testing::ValuesIn(kDocumentEn
 
 TEST_F(DocumentFlowTest, EmptyTextPrintsOnePageWithFrameAndHeader) {
   BeginJob();
-  Engine.PrintDocument("dir/empty.txt", "");
+  PrintDocument("dir/empty.txt", "");
   EXPECT_TRUE(Body().empty());
   EXPECT_EQ(Headers(), (std::vector<std::string>{"empty.txt", "Page1", "09.03.24 23:59"}));
   EXPECT_EQ(Recorder().Of(TCallKind::Rectangle).size(), 2u);
-  EXPECT_EQ(Engine.PageState.SheetCount, 0);
-  EXPECT_TRUE(Engine.PageState.JobHasPage);
+  EXPECT_EQ(Layout.PageState.SheetCount, 0);
+  EXPECT_TRUE(Layout.PageState.JobHasPage);
 }
 
-TEST_F(DocumentFlowTest, OneDateAndTimeForAllPagesOfADocument) {
-  // The document starts a second before midnight; every later reading is the next day.
-  int readings = 0;
-  SetDateTimeClock([&readings] {
-    return readings++ == 0 ? QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59))
-                           : QDateTime(QDate(2025, 1, 1), QTime(0, 0, 1));
-  });
+// A long document is laid out a page at a time: the first call places page 1, the next lays out
+// its text and places page 2, and the rest of the text is not yet looked at.
+TEST_F(DocumentFlowTest, LaysOutOnePageAtATime) {
   BeginJob();
-  Engine.PrintDocument("t", NumberedLines(3 * kLinesPerPage + 1));  // 4 pages
-  std::vector<std::string> dates;
-  for (const TRecordedCall& call : TextOuts())
-    if (call.Y == kHeaderY && (call.X == 200 || call.X == 3620)) dates.push_back(call.Text);
-  EXPECT_EQ(dates, std::vector<std::string>(4, "31.12.24 23:59"));
+  const std::string text = NumberedLines(1000 * kLinesPerPage);
+  Layout.BeginDocument("t", "09.03.24 23:59", text, *this);
+  const auto count = [this](TDrawKind kind) {
+    return std::count_if(Ops.begin(), Ops.end(),
+                         [kind](const TDrawOp& op) { return op.Kind == kind; });
+  };
+  EXPECT_EQ(count(TDrawKind::Page), 1);
+  EXPECT_EQ(count(TDrawKind::Text), 0);
+
+  ASSERT_TRUE(Layout.LayOutPage(*this));
+  EXPECT_EQ(count(TDrawKind::Page), 2);
+  EXPECT_EQ(count(TDrawKind::Text), kLinesPerPage);
+  EXPECT_EQ(Ops.back(), (TDrawOp{TDrawKind::Header, 3620, kHeaderY, 0, 0, 1, "09.03.24 23:59"}));
+  EXPECT_EQ(Layout.PageState.PageNumber, 2);
+  EXPECT_LT(Layout.Lines.TextDone(), text.size() / 900);
+
+  ASSERT_TRUE(Layout.LayOutPage(*this));
+  EXPECT_EQ(count(TDrawKind::NewSheet), 1);
+  EXPECT_EQ(count(TDrawKind::Text), 2 * kLinesPerPage);
 }
 
 TEST_F(DocumentFlowTest, FormFeedPageBreakSurvivesBlankLineSkipping) {
-  PrintOptions().NewPageCharAvailable = true;
+  Options.NewPageCharAvailable = true;
   for (const bool skip : {false, true}) {
     SCOPED_TRACE(skip ? "skipped" : "kept");
     Recorder().Calls.clear();
-    PrintOptions().SkipBlankLine = skip;
+    Options.SkipBlankLine = skip;
     BeginJob();
-    Engine.PrintDocument("t", "a\r\n\fb\r\n\r\nc");
-    KwPrinter->EndDoc();
+    PrintDocument("t", "a\r\n\fb\r\n\r\nc");
     // Page 2 is the right half; a kept blank line takes one line there.
     const std::vector<TDrawn> expected = skip ? std::vector<TDrawn>{{"a", 200, kFirstLineY},
                                                                     {"b", 3620, kFirstLineY},
@@ -297,57 +298,13 @@ TEST_F(DocumentFlowTest, FormFeedPageBreakSurvivesBlankLineSkipping) {
 
 TEST_F(DocumentFlowTest, NoRoomLeftByTheGutterStillEndsTheDocument) {
   // A page 200 wide leaves 100 for text, less than the gutter of 5 digit widths.
-  ThePrinter().Height = 2 * 150 + 140 + 400;
-  PrintOptions().PrintLineNumber = true;
-  BeginJob();
-  Engine.PrintDocument("t", "abc\r\nd");
-  EXPECT_LT(Engine.AvailableWidth(), 0);
+  Options.PrintLineNumber = true;
+  BeginJob(1, 2 * 150 + 140 + 400);
+  PrintDocument("t", "abc\r\nd");
+  EXPECT_LT(Layout.AvailableWidth(), 0);
   std::vector<std::string> texts;
   for (const TDrawn& d : Body()) texts.push_back(d.Text);
   EXPECT_EQ(texts, (std::vector<std::string>{"1", "a", "b", "c", "2", "d"}));
-}
-
-TEST_F(DocumentFlowTest, LetsMessagesRunBeforeEveryPieceAndPageAdvance) {
-  int pumped = 0;
-  Application().OnProcessMessages = [&pumped] { ++pumped; };
-  BeginJob();
-  Engine.PrintDocument("t", NumberedLines(kLinesPerPage + 1));
-  EXPECT_EQ(pumped, kLinesPerPage + 1 + 1);
-}
-
-TEST_F(DocumentFlowTest, ASecondRequestCannotResetTheRunningOne) {
-  Engine.BeginRequest(1);
-  BeginJob();
-  const TSheetGeometry geometry = Engine.SheetGeometry;
-  int refused = 0;
-  Application().OnProcessMessages = [&] {
-    // What a request started from the message pump would do first.
-    for (const auto& attempt : std::vector<std::function<void()>>{
-             [&] { Engine.BeginRequest(3); },
-             [&] { Engine.ComputeGeometry(); },
-             [&] { Engine.PrintDocument("other", "x"); },
-         }) {
-      try {
-        attempt();
-      } catch (const EPrinter& e) {
-        EXPECT_EQ(e.Message, "印刷中");
-        ++refused;
-      }
-    }
-  };
-  PrintOptions().SetOffset(0);
-  // Three pages on two sheets: every piece and both page advances let messages run.
-  Engine.PrintDocument("t", NumberedLines(2 * kLinesPerPage + 1));
-  Application().OnProcessMessages = nullptr;
-  EXPECT_EQ(refused, 3 * (2 * kLinesPerPage + 1 + 2));
-  EXPECT_EQ(Engine.PageState.DocumentCount, 1);
-  EXPECT_EQ(Engine.PageState.SheetCount, 1);
-  EXPECT_EQ(Engine.SheetGeometry.PageGap, geometry.PageGap);
-  EXPECT_EQ(Body().size(), 2u * kLinesPerPage + 1);
-  Engine.EndRequest();
-  EXPECT_NO_THROW(Engine.BeginRequest(3));
-  EXPECT_EQ(Engine.PageState.DocumentCount, 3);
-  EXPECT_EQ(Engine.PageState.SheetCount, 0);
 }
 
 }  // namespace

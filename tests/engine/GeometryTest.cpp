@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "tests/engine/EngineFixture.h"
+#include "tests/engine/LayoutFixture.h"
 
 namespace {
 
@@ -83,31 +83,28 @@ void ExpectGeometry(const TSheetGeometry& a, const TSheetGeometry& e) {
   EXPECT_EQ(a.DigitWidth, e.DigitWidth);
 }
 
-class GeometryTest : public EngineTest, public ::testing::WithParamInterface<TGeometryCase> {};
+class GeometryTest : public LayoutTest, public ::testing::WithParamInterface<TGeometryCase> {};
 
 TEST_P(GeometryTest, FollowsPageSizeOffsetHeaderAndFont) {
   const TGeometryCase& c = GetParam();
-  ThePrinter().Height = c.SheetWidth;  // portrait height: the landscape width
-  PrintOptions().SetOffset(c.Offset);
-  PrintOptions().PrintHeader = c.Header;
-  PrintOptions().FontSize = c.FontSize;
-  BeginJob();
-  ExpectGeometry(Engine.SheetGeometry, c.Expected);
+  Options.SetOffset(c.Offset);
+  Options.PrintHeader = c.Header;
+  ExpectGeometry(ComputeGeometry(c.SheetWidth, 4800, PrintFontOf(c.FontSize), Options, Measure()),
+                 c.Expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GeometryTest, ::testing::ValuesIn(kGeometryCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-TEST_F(EngineTest, DigitWidthIsTheWidestDigitOfAProportionalFont) {
+TEST_F(LayoutTest, DigitWidthIsTheWidestDigitOfAProportionalFont) {
   Recorder().CharWidths = {{'0', 24}, {'1', 14}, {'4', 33}, {'7', 31}, {'8', 26}};
-  BeginJob();
-  EXPECT_EQ(Engine.SheetGeometry.DigitWidth, 33);
+  EXPECT_EQ(ComputeGeometry(7000, 4800, Canvas.Font, Options, Measure()).DigitWidth, 33);
 }
 
 // Across: 2 x 150 margins + 140 gap + 2 x 100 insets leave (width - 440) / 2 - 100 for text.
 // Down: 2 x 120 margins + a header of 58 + 2 x 20 and 2 x 30 insets leave height - 398, which must
 // hold one line of the font's 58 pixels.
-TEST_F(EngineTest, JobSetUpRefusesAPaperWithoutRoomForALineOfText) {
+TEST_F(LayoutTest, RefusesAPaperWithoutRoomForALineOfText) {
   struct {
     int Width, Height;
     bool Refused;
@@ -115,27 +112,18 @@ TEST_F(EngineTest, JobSetUpRefusesAPaperWithoutRoomForALineOfText) {
                      {7000, 456, false}, {7000, 455, true},  {7000, 100, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.Width << " x " << c.Height);
-    // Landscape: the printer's portrait height is the sheet's width.
-    ThePrinter().Height = c.Width;
-    ThePrinter().Width = c.Height;
-    KwPrinter->BeginDoc("t");
-    SetPrintFont();
-    Engine.ComputeGeometry();
+    const TSheetGeometry g = ComputeGeometry(c.Width, c.Height, Canvas.Font, Options, Measure());
     if (c.Refused) {
       try {
-        Engine.CheckGeometry();
-        ADD_FAILURE() << "accepted a text area of " << Engine.SheetGeometry.TextAreaWidth << " x "
-                      << Engine.SheetGeometry.TextAreaHeight;
+        CheckGeometry(g, Canvas.Font);
+        ADD_FAILURE() << "accepted a text area of " << g.TextAreaWidth << " x " << g.TextAreaHeight;
       } catch (const EPrintLayoutError& e) {
         EXPECT_EQ(e.Message, "印刷フォントまたは余白が用紙に対して大きすぎるため、印刷できません");
       }
     } else {
-      EXPECT_NO_THROW(Engine.CheckGeometry());
-      EXPECT_EQ(
-          std::min(Engine.SheetGeometry.TextAreaWidth, Engine.SheetGeometry.TextAreaHeight - 57),
-          1);
+      EXPECT_NO_THROW(CheckGeometry(g, Canvas.Font));
+      EXPECT_EQ(std::min(g.TextAreaWidth, g.TextAreaHeight - 57), 1);
     }
-    KwPrinter->Abort();
   }
 }
 

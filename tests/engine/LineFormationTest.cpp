@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/Encoding.h"
-#include "tests/engine/EngineFixture.h"
+#include "tests/engine/LayoutFixture.h"
 
 namespace {
 
@@ -31,24 +31,22 @@ std::ostream& operator<<(std::ostream& out, const TPiece& p) {
   return out << '"' << (p.First ? " first" : "") << (p.PageBreak ? " break" : "");
 }
 
-// Line formation on the fake printer's canvas: single-byte characters 30 wide, double-byte 60.
-class LineFormationTest : public EngineTest {
+// Line formation in the fixture's metrics: single-byte characters 30 wide, double-byte 60.
+class LineFormationTest : public LayoutTest {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    BeginJob();
-  }
+  LineFormationTest() { Lines.SetFont(Canvas.Font); }
   std::vector<TPiece> Pieces(const std::string& text, int width) {
-    Engine.SheetGeometry.TextAreaWidth = width;
-    Engine.StartText(text);
+    Lines.StartText(text);
     std::vector<TPiece> pieces;
-    while (Engine.HasText() && pieces.size() < 1000000) {
-      Engine.PageBreakRequested = false;
-      std::string piece = Engine.NextLine();
-      pieces.push_back({piece, Engine.FirstPiece, Engine.PageBreakRequested});
+    while (Lines.HasText() && pieces.size() < 1000000) {
+      Lines.PageBreakRequested = false;
+      std::string piece = Lines.NextLine(width);
+      pieces.push_back({piece, Lines.FirstPiece, Lines.PageBreakRequested});
     }
     return pieces;
   }
+
+  TLineFormer Lines{Options, Measure()};
 };
 
 struct TLineCase {
@@ -174,8 +172,8 @@ class LineTableTest : public LineFormationTest, public ::testing::WithParamInter
 
 TEST_P(LineTableTest, CutsPieces) {
   const TLineCase& c = GetParam();
-  PrintOptions().SetTabSpace(c.TabSpace);
-  PrintOptions().NewPageCharAvailable = c.FormFeeds;
+  Options.SetTabSpace(c.TabSpace);
+  Options.NewPageCharAvailable = c.FormFeeds;
   EXPECT_EQ(Pieces(c.Text, c.Width), c.Expected);
 }
 
@@ -200,12 +198,14 @@ TEST(NormalizeLineBreaksTest, BringsEveryBreakToCrLf) {
   for (const TNormaliseCase& c : cases) EXPECT_EQ(NormalizeLineBreaks(c.In), c.Out) << c.In;
 }
 
-// The loop of line formation as designed: the whole piece is measured before every byte, and
-// RestText and LineRest are strings that shrink from the front.
-class TDesignLineFormer {
+// A reference implementation of line formation, plain rather than fast: the whole piece is
+// measured on the canvas before every byte, and RestText and LineRest are strings that shrink from
+// the front.
+class TReferenceLineFormation {
  public:
-  TDesignLineFormer(const std::string& text, int width)
-      : RestText(NormalizeLineBreaks(text)), Width(width) {}
+  TReferenceLineFormation(const std::string& text, int width, const TPrintOptions& options,
+                          TCanvas& canvas)
+      : RestText(NormalizeLineBreaks(text)), Width(width), Options(options), Canvas(canvas) {}
   bool HasText() const { return !RestText.empty() || !LineRest.empty(); }
 
   TPiece NextLine() {
@@ -225,14 +225,14 @@ class TDesignLineFormer {
     }
     std::string& piece = result.Text;
     for (;;) {
-      if (KwPrinter->Canvas().TextWidth(piece) >= Width) return result;
+      if (Canvas.TextWidth(piece) >= Width) return result;
       if (LineRest.empty()) return result;
       const auto b = static_cast<unsigned char>(LineRest[0]);
-      const int tab = PrintOptions().TabSpace();
+      const int tab = Options.TabSpace();
       if (b == '\t') {
         if (tab > 0) piece.append(tab - piece.size() % tab, ' ');
         LineRest.erase(0, 1);
-      } else if (b == '\f' && PrintOptions().NewPageCharAvailable) {
+      } else if (b == '\f' && Options.NewPageCharAvailable) {
         LineRest.erase(0, 1);
         RestText = LineRest + "\r\n" + RestText;
         LineRest.clear();
@@ -254,20 +254,22 @@ class TDesignLineFormer {
  private:
   std::string RestText, LineRest;
   int Width;
+  const TPrintOptions& Options;
+  TCanvas& Canvas;
 };
 
 // Text with every kind of byte line formation treats apart, in source-like proportions.
 std::string RandomText(std::mt19937& random, size_t length) {
-  static const std::vector<std::string> kinds = {"a",  "Z",    "1",    " ",    "\t",      "\f",
-                                                 "\r", "\n",   "\r\n", "\0"s,  "\x1b",    "\x7f",
-                                                 "\v", "\x82", "\xE0", "\xFC", "\x81\x40"};
+  static const std::vector<std::string> kKinds = {"a",  "Z",    "1",    " ",    "\t",      "\f",
+                                                  "\r", "\n",   "\r\n", "\0"s,  "\x1b",    "\x7f",
+                                                  "\v", "\x82", "\xE0", "\xFC", "\x81\x40"};
   std::uniform_int_distribution<size_t> pick(0, 40);
   std::uniform_int_distribution<int> anyByte(0, 255);
   std::string text;
   while (text.size() < length) {
     const size_t k = pick(random);
-    if (k < kinds.size())
-      text += kinds[k];
+    if (k < kKinds.size())
+      text += kKinds[k];
     else if (k < 34)
       text += static_cast<char>('a' + k % 26);
     else
@@ -281,28 +283,29 @@ TEST_F(LineFormationTest, KeepsTheResultsOfMeasuringTheWholePieceBeforeEveryByte
   std::uniform_int_distribution<int> width(1, 700), tab(0, 8), size(6, 13), coin(0, 1),
       charWidth(5, 70), length(0, 600);
   for (int round = 0; round < 400; ++round) {
-    // A fresh engine and fresh metrics each round, so no width learnt before can carry over.
-    TPrintEngine engine;
+    // A fresh line former and fresh metrics each round, so no width learnt before can carry
+    // over.
+    TLineFormer lines(Options, Measure());
     Recorder().CharWidths.clear();
     if (coin(random))
       for (const char c : std::string("01279 aZiW\x7f\x82"))
         Recorder().CharWidths[static_cast<unsigned char>(c)] = charWidth(random);
     Recorder().DoubleWidth = charWidth(random);
-    KwPrinter->Canvas().Font.Size = size(random);
-    PrintOptions().SetTabSpace(tab(random));
-    PrintOptions().NewPageCharAvailable = coin(random);
+    Canvas.Font.Size = size(random);
+    lines.SetFont(Canvas.Font);
+    Options.SetTabSpace(tab(random));
+    Options.NewPageCharAvailable = coin(random);
     const int w = width(random);
     const std::string text = RandomText(random, length(random));
     SCOPED_TRACE(testing::Message() << "round " << round << ", width " << w);
 
-    TDesignLineFormer design(text, w);
-    engine.SheetGeometry.TextAreaWidth = w;
-    engine.StartText(text);
-    for (int n = 0; design.HasText() || engine.HasText(); ++n) {
-      ASSERT_EQ(engine.HasText(), design.HasText()) << "piece " << n;
-      engine.PageBreakRequested = false;
-      const std::string piece = engine.NextLine();
-      ASSERT_EQ((TPiece{piece, engine.FirstPiece, engine.PageBreakRequested}), design.NextLine())
+    TReferenceLineFormation reference(text, w, Options, Canvas);
+    lines.StartText(text);
+    for (int n = 0; reference.HasText() || lines.HasText(); ++n) {
+      ASSERT_EQ(lines.HasText(), reference.HasText()) << "piece " << n;
+      lines.PageBreakRequested = false;
+      const std::string piece = lines.NextLine(w);
+      ASSERT_EQ((TPiece{piece, lines.FirstPiece, lines.PageBreakRequested}), reference.NextLine())
           << "piece " << n;
     }
   }
@@ -319,12 +322,11 @@ TEST_F(LineFormationTest, MeasuresEachCharacterOnceNotEachPiece) {
 }
 
 TEST_F(LineFormationTest, MeasuresAfreshWhenTheFontChanges) {
-  Engine.SheetGeometry.TextAreaWidth = 100;
-  Engine.StartText("aaaaaa\r\naaaaaa");
-  EXPECT_EQ(Engine.NextLine(), "aaaa");  // 30 each
-  KwPrinter->Canvas().Font.Size = 14;    // 60 each
-  Engine.NextLine();
-  EXPECT_EQ(Engine.NextLine(), "aa");
+  Lines.StartText("aaaaaa\r\naaaaaa");
+  EXPECT_EQ(Lines.NextLine(100), "aaaa");  // 30 each
+  Lines.SetFont(PrintFontOf(14));          // 60 each
+  Lines.NextLine(100);
+  EXPECT_EQ(Lines.NextLine(100), "aa");
 }
 
 }  // namespace

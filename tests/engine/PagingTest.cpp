@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/engine/EngineFixture.h"
+#include "tests/engine/LayoutFixture.h"
 
 namespace {
 
@@ -23,9 +23,7 @@ std::ostream& operator<<(std::ostream& out, const TPlaced& p) {
              << (p.Right ? " right" : " left");
 }
 
-constexpr int kHeaderY = 140;  // MarginTop 120 + HeaderPadding 20
-
-class PagingTest : public EngineTest {
+class PagingTest : public LayoutTest {
  protected:
   // The printed pages, read from the "PageN" header labels.
   std::vector<TPlaced> Placed() {
@@ -98,12 +96,12 @@ class RangeTest : public PagingTest, public ::testing::WithParamInterface<TRange
 
 TEST_P(RangeTest, PrintsThePagesOfTheRangeOnTheirHalves) {
   const TRangeCase& c = GetParam();
-  PrintOptions().SetPageMin(c.PageMin);
-  PrintOptions().SetPageMax(c.PageMax);
+  Options.SetPageMin(c.PageMin);
+  Options.SetPageMax(c.PageMax);
   BeginJob(c.DocumentCount);
-  Engine.PrintDocument("doc.txt", Document(c.Pages));
+  PrintDocument("doc.txt", Document(c.Pages));
   EXPECT_EQ(Placed(), c.Expected);
-  EXPECT_EQ(Engine.PageState.SheetCount, c.SheetCount);
+  EXPECT_EQ(Layout.PageState.SheetCount, c.SheetCount);
   EXPECT_EQ(Recorder().Of(TCallKind::StartPage).size(), c.SheetCount + 1u);
   const std::vector<std::string> lines = BodyLines();
   ASSERT_FALSE(lines.empty());
@@ -125,14 +123,12 @@ TEST_F(PagingTest, TheMaximalUpperEndPrintsALongerDocumentWhole) {
   } const cases[] = {{999, "L75010", 500}, {998, "L74850", 498}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.PageMax);
-    PrintOptions().SetPageMax(c.PageMax);
+    Options.SetPageMax(c.PageMax);
     Recorder().Calls.clear();
-    Engine.PageState.SheetCount = 0;
     BeginJob();
-    Engine.PrintDocument("doc.txt", Document(1001));
+    PrintDocument("doc.txt", Document(1001));
     EXPECT_EQ(BodyLines().back(), c.LastLine);
-    EXPECT_EQ(Engine.PageState.SheetCount, c.SheetCount);
-    KwPrinter->Abort();
+    EXPECT_EQ(Layout.PageState.SheetCount, c.SheetCount);
   }
 }
 
@@ -166,10 +162,10 @@ class PackedTest : public PagingTest, public ::testing::WithParamInterface<TPack
 TEST_P(PackedTest, NextDocumentStartsOnTheNextFreeHalf) {
   const TPackedCase& c = GetParam();
   BeginJob(2);
-  Engine.PrintDocument("a.txt", c.First);
-  Engine.PrintDocument("b.txt", Document(1));
+  PrintDocument("a.txt", c.First);
+  PrintDocument("b.txt", Document(1));
   EXPECT_EQ(Placed(), c.Expected);
-  EXPECT_EQ(Engine.PageState.SheetCount, c.SheetCount);
+  EXPECT_EQ(Layout.PageState.SheetCount, c.SheetCount);
   EXPECT_EQ(Recorder().Of(TCallKind::StartPage).size(), c.SheetCount + 1u);
   // The second document's title is centred on its half: 150 + 1640 - 5 * 38 / 2 on the left,
   // 3420 further on the right.
@@ -185,16 +181,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, PackedTest, ::testing::ValuesIn(kPackedCases),
 
 TEST_F(PagingTest, JobAfterAJobEndingOnARightHalfStartsOnTheLeft) {
   BeginJob(2);
-  Engine.PrintDocument("a.txt", Document(2));
-  KwPrinter->EndDoc();
-  BeginJob(2);
-  Engine.PrintDocument("b.txt", Document(1));
+  PrintDocument("a.txt", Document(2));
+  NextJob();
+  PrintDocument("b.txt", Document(1));
   EXPECT_EQ(Placed(), (std::vector<TPlaced>{{1, 0, 0, false}, {2, 0, 0, true}, {1, 1, 0, false}}));
-  EXPECT_EQ(Engine.PageState.SheetCount, 0);
+  EXPECT_EQ(Layout.PageState.SheetCount, 0);
 }
 
 TEST_F(PagingTest, GutterWidthFollowsTheLinesNumberedAtThePageStart) {
-  PrintOptions().PrintLineNumber = true;
+  Options.PrintLineNumber = true;
   const struct {
     int LineNumber;
     int Digits;
@@ -202,27 +197,27 @@ TEST_F(PagingTest, GutterWidthFollowsTheLinesNumberedAtThePageStart) {
   BeginJob(2);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.LineNumber);
-    Engine.PageState.OnRightHalf = true;  // each advance starts a left half
-    Engine.PageState.LineNumber = c.LineNumber;
-    ASSERT_TRUE(Engine.AdvancePage());
-    const TPageState& s = Engine.PageState;
+    Layout.PageState.OnRightHalf = true;  // each advance starts a left half
+    Layout.PageState.LineNumber = c.LineNumber;
+    ASSERT_TRUE(Layout.AdvancePage(*this));
+    const TPageState& s = Layout.PageState;
     EXPECT_EQ(s.GutterDigitsWidth, c.Digits * 30);
     EXPECT_EQ(s.GutterGap, 60);
     EXPECT_EQ(s.NumberRight, 200 + c.Digits * 30 - 25);
     EXPECT_EQ(s.LineX, s.NumberRight + 60);
     EXPECT_EQ(s.LineY, 248);
-    EXPECT_EQ(Engine.AvailableWidth(), 3180 - c.Digits * 30 - 60);
+    EXPECT_EQ(Layout.AvailableWidth(), 3180 - c.Digits * 30 - 60);
   }
 }
 
 TEST_F(PagingTest, TextStartsAtTheInsetOfEitherHalfWithoutLineNumbers) {
   BeginJob(2);
-  ASSERT_TRUE(Engine.AdvancePage());
-  EXPECT_EQ(Engine.PageState.LineX, 200);
-  ASSERT_TRUE(Engine.AdvancePage());
-  EXPECT_EQ(Engine.PageState.LineX, 3620);
-  EXPECT_EQ(Engine.PageState.LineY, 248);
-  EXPECT_EQ(Engine.AvailableWidth(), 3180);
+  ASSERT_TRUE(Layout.AdvancePage(*this));
+  EXPECT_EQ(Layout.PageState.LineX, 200);
+  ASSERT_TRUE(Layout.AdvancePage(*this));
+  EXPECT_EQ(Layout.PageState.LineX, 3620);
+  EXPECT_EQ(Layout.PageState.LineY, 248);
+  EXPECT_EQ(Layout.AvailableWidth(), 3180);
 }
 
 struct TRect {
@@ -251,14 +246,14 @@ class FrameTest : public PagingTest, public ::testing::WithParamInterface<TFrame
 
 TEST_P(FrameTest, DrawsFramesAndHeaderAsAsked) {
   const TFrameCase& c = GetParam();
-  PrintOptions().PrintHeader = c.Header;
-  PrintOptions().PrintFrameLine = c.Frame;
+  Options.PrintHeader = c.Header;
+  Options.PrintFrameLine = c.Frame;
   BeginJob();
-  KwPrinter->Canvas().Pen.Width = 1;
-  Engine.PageState.DocumentTitle = "docs/Name.txt";
-  Engine.PageState.DateTimeText = "2024/03/09 23:59";
-  Engine.PageState.PageNumber = 12;
-  Engine.DrawFrameAndHeader();
+  Canvas.Pen.Width = 1;
+  Layout.PageState.DocumentTitle = "docs/Name.txt";
+  Layout.PageState.DateTimeText = "2024/03/09 23:59";
+  Layout.PageState.PageNumber = 12;
+  Layout.DrawFrameAndHeader(*this);
 
   std::vector<TRect> rects;
   for (const TRecordedCall& call : Recorder().Of(TCallKind::Rectangle)) {
@@ -266,7 +261,7 @@ TEST_P(FrameTest, DrawsFramesAndHeaderAsAsked) {
     EXPECT_EQ(call.PenWidth, 4);
   }
   EXPECT_EQ(rects, c.Rects);
-  EXPECT_EQ(KwPrinter->Canvas().Pen.Width, 4);
+  EXPECT_EQ(Canvas.Pen.Width, 4);
   EXPECT_EQ(TextOuts().size(), c.Header ? 3u : 0u);
 }
 
@@ -275,16 +270,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, FrameTest, ::testing::ValuesIn(kFrameCases),
 
 TEST_F(PagingTest, HeaderTextsSitAtTheirPlacesInTheirFonts) {
   BeginJob();
-  Engine.PageState.DocumentTitle = "docs/Name.txt";
-  Engine.PageState.DateTimeText = "2024/03/09 23:59";
-  Engine.PageState.PageNumber = 12;
+  Layout.PageState.DocumentTitle = "docs/Name.txt";
+  Layout.PageState.DateTimeText = "2024/03/09 23:59";
+  Layout.PageState.PageNumber = 12;
   // Left half from 150, right half from 3570; both 3280 wide. Characters are 38 wide at 9 points
   // and 34 at 8 points.
   for (const bool right : {false, true}) {
     SCOPED_TRACE(right ? "right" : "left");
     Recorder().Calls.clear();
-    Engine.PageState.OnRightHalf = right;
-    Engine.DrawFrameAndHeader();
+    Layout.PageState.OnRightHalf = right;
+    Layout.DrawFrameAndHeader(*this);
     const int shift = right ? 3420 : 0;
     const std::vector<TRecordedCall> texts = TextOuts();
     ASSERT_EQ(texts.size(), 3u);
@@ -303,8 +298,8 @@ TEST_F(PagingTest, HeaderTextsSitAtTheirPlacesInTheirFonts) {
       EXPECT_EQ(t.Y, kHeaderY);
       EXPECT_EQ(t.Font.Style & fsBold, fsBold);
     }
-    EXPECT_EQ(KwPrinter->Canvas().Font.Size, 7);
-    EXPECT_EQ(KwPrinter->Canvas().Font.Style & fsBold, 0);
+    EXPECT_EQ(Canvas.Font.Size, 7);
+    EXPECT_EQ(Canvas.Font.Style & fsBold, 0);
   }
 }
 

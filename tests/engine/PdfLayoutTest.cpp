@@ -78,16 +78,13 @@ TEST_F(PdfLayoutTest, HeaderLineNumbersAndTextLandWhereTheGeometrySays) {
   canvas.Font.Size = PrintOptions().FontSize;
   canvas.Font.Name = PrintOptions().FontName;
   canvas.Font.Pitch = PrintOptions().FontPitch;
-  engine.ComputeGeometry();
-  engine.CheckGeometry();
-  engine.PageState.FirstPageOfJob = true;
-  engine.PageState.OnRightHalf = false;
+  engine.SetUpJob();
   engine.PrintDocument(Utf8ToSjis("folder/表題.txt"), Utf8ToSjis("alpha\r\n\tbeta\r\n日本語"));
   KwPrinter->EndDoc();
   engine.EndRequest();
 
-  const TSheetGeometry& g = engine.SheetGeometry;
-  const TPageState& s = engine.PageState;
+  const TSheetGeometry& g = engine.SheetGeometry();
+  const TPageState& s = engine.PageState();
   ASSERT_EQ(g.SheetWidth, 7017);  // A4 landscape at 600 dpi, the whole sheet
   const std::vector<TWord> words = WordsOfFirstPage(Pdf->LastOutput());
   ASSERT_FALSE(words.empty()) << Pdf->LastOutput();

@@ -3,7 +3,7 @@
 #include <regex>
 
 #include "engine/UTimeString.h"
-#include "tests/engine/EngineFixture.h"
+#include "tests/engine/GermanLocale.h"
 
 namespace {
 

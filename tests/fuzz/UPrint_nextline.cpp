@@ -5,28 +5,13 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/UPrint.h"
+#include "engine/LineFormation.h"
 #include "platform/Encoding.h"
-#include "printer/KwPrinters.h"
 #include "settings/PrintOptions.h"
 #include "tests/fuzz/FuzzCheck.h"
-#include "tests/support/FakeSpooler.h"
+#include "tests/support/RecordingCanvas.h"
 
 namespace {
-
-void SetUpPrinterOnce() {
-  static TFakeSpoolerGuard* fake = [] {
-    auto* guard = new TFakeSpoolerGuard;
-    TFakePrinter printer;
-    printer.Name = "Fuzz";
-    (*guard)->Printers = {printer};
-    (*guard)->Default = "Fuzz";
-    InitializeKwPrinters();
-    KwPrinter->SetIndex(-1);
-    return guard;
-  }();
-  (void)fake;
-}
 
 // A piece is whole characters without tabs, CR LF pairs or blanked control bytes.
 void CheckPiece(const std::string& piece) {
@@ -47,24 +32,28 @@ void CheckPiece(const std::string& piece) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 3) return 0;
-  SetUpPrinterOnce();
-  TPrintOptions& options = PrintOptions();
+  TPrintOptions options;
   options.SetTabSpace(data[0] % 21);
   options.NewPageCharAvailable = data[1] & 1;
-  TPrintEngine engine;
+  // Characters 30 wide, double-byte characters 60, at 7 points.
+  TRecordingDevice metrics;
+  TLineFormer lines(options, [&metrics](const TFont& font, std::string_view sjis) {
+    return metrics.TextWidth(font, sjis);
+  });
+  TFont font;
+  font.Size = 7;
+  lines.SetFont(font);
   // Widths from below zero to a few characters, so that pieces of every length occur.
-  engine.SheetGeometry.TextAreaWidth = static_cast<int>(data[2]) * 4 - 100;
-  engine.PageState.GutterDigitsWidth = 0;
-  engine.PageState.GutterGap = 0;
+  const int width = static_cast<int>(data[2]) * 4 - 100;
 
   const std::string text(reinterpret_cast<const char*>(data + 3), size - 3);
-  engine.StartText(text);
+  lines.StartText(text);
   // Every call takes at least one byte or one line break, so pieces are bounded by the text.
   std::size_t calls = 0;
   const std::size_t limit = 2 * text.size() + 2;
-  while (engine.HasText()) {
-    engine.PageBreakRequested = false;
-    CheckPiece(engine.NextLine());
+  while (lines.HasText()) {
+    lines.PageBreakRequested = false;
+    CheckPiece(lines.NextLine(width));
     FUZZ_CHECK(++calls <= limit);
   }
   return 0;

@@ -16,7 +16,7 @@ TEST_F(JobsTest, ACommandArrivingWhileOneRunsWaitsForItsEnd) {
     });
     // Queued, not run: the running request's state is untouched.
     EXPECT_EQ(secondSheets, -1);
-    EXPECT_EQ(PrintEngine().PageState.DocumentCount, 1);
+    EXPECT_EQ(PrintEngine().PageState().DocumentCount, 1);
   };
 
   const bool done = RunPrintCommand([&] {

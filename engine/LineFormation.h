@@ -1,0 +1,94 @@
+// Line formation: a document's text cut into pieces that fit the width of a logical page, after
+// tabs have been expanded and control bytes blanked. Widths come from a width function, measured
+// once per character.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/SheetGeometry.h"
+#include "platform/Graphics.h"
+#include "settings/PrintOptions.h"
+
+// Brings every line break into the form CR LF: a lone CR and a lone LF each become CR LF (so LF CR
+// gives two breaks). A Shift_JIS lead byte is copied with the byte after it, which is never taken
+// for a line break.
+std::string NormalizeLineBreaks(std::string_view text);
+
+// Widths of the characters of one font, measured once each. Widths are additive, so the width of
+// a text is the sum of the widths of its characters.
+class TCharWidths {
+ public:
+  TCharWidths() { Clear(); }
+  // Forgets every width.
+  void Clear();
+  // Widths of `font` from now on; a font other than the one cached so far clears the cache.
+  void Use(const TFont& font);
+  // Width of the one character (one byte, or a lead byte and its trail byte) at `c`.
+  int Of(const TTextWidthFunction& textWidth, const char* c, std::size_t length);
+  int OfByte(const TTextWidthFunction& textWidth, unsigned char b) {
+    const int known = Single[b];
+    return known >= 0 ? known : Measure(textWidth, b);
+  }
+
+ private:
+  int Measure(const TTextWidthFunction& textWidth, unsigned char b);
+
+  TFont Font;
+  bool HasFont = false;
+  int Single[256];
+  std::vector<int> Double;  // lead byte * 256 + trail byte; allocated at the first double-byte
+};
+
+// The line formation state of one document: StartText normalises its text, NextLine cuts the next
+// piece, until HasText is false. Reads TabSpace and NewPageCharAvailable of `options` at every tab
+// and form feed.
+class TLineFormer {
+ public:
+  TLineFormer(const TPrintOptions& options, TTextWidthFunction textWidth)
+      : Options(options), MeasureText(std::move(textWidth)) {}
+
+  // Set by NextLine: the piece begins its source line; a form feed ended the piece.
+  bool FirstPiece = false;
+  bool PageBreakRequested = false;
+
+  // The font the pieces are measured in; its characters are measured afresh.
+  void SetFont(const TFont& font);
+  const TFont& Font() const { return PrintFont; }
+
+  void StartText(std::string_view text);
+  bool HasText() const { return RestPos < Text.size() || LinePos < LineEnd || PendingLine; }
+  // The next piece, of width `available` or, by its last character, a little more. A piece that
+  // is still empty always takes its first character, so that a page without room makes progress.
+  std::string NextLine(int available);
+  // Whether the text not yet cut shows nothing on paper (blanks, tabs, line breaks, form feeds and
+  // other control bytes only).
+  bool RestIsBlank() const { return LinePos >= DrawableEnd; }
+  // Width of `sjis` in the font, from the widths of its characters.
+  int TextWidth(std::string_view sjis);
+
+  // How far the document has come: bytes of its text (line breaks made CR LF) cut, and in all.
+  std::size_t TextDone() const { return LinePos; }
+  std::size_t TextSize() const { return Text.size(); }
+
+ private:
+  void TakeSourceLine();
+
+  const TPrintOptions& Options;
+  TTextWidthFunction MeasureText;
+  TFont PrintFont;
+  TCharWidths Widths;
+
+  // The normalised text; the unread text (RestText) starts at RestPos, the unprinted part of the
+  // current source line (LineRest) is [LinePos, LineEnd). After a form feed that part is a source
+  // line of its own, still to be begun (PendingLine).
+  std::string Text;
+  std::size_t RestPos = 0;
+  std::size_t LinePos = 0;
+  std::size_t LineEnd = 0;
+  bool PendingLine = false;
+  // One past the last byte of Text that prints as more than blank space.
+  std::size_t DrawableEnd = 0;
+};
