@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
