@@ -8,11 +8,11 @@
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <QTranslator>
 #include <memory>
 
 #include "platform/SysUtils.h"
+#include "platform/XdgFolders.h"
 
 // The resource file's initialiser has a name outside any namespace.
 static void LoadPictures() {
@@ -66,8 +66,7 @@ bool LoadQtTranslations(const QLocale& locale) {
 }
 
 std::string AutostartEntryPath() {
-  const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-  return QFile::encodeName(config + QStringLiteral("/autostart/quillmoor.desktop")).toStdString();
+  return (XdgConfigHome() / "autostart" / "quillmoor.desktop").string();
 }
 
 bool AutostartEnabled() {

@@ -13,7 +13,8 @@ void SetApplicationIdentity();
 // stays with Qt's English where none are installed. Returns whether a translation was loaded.
 bool LoadQtTranslations(const QLocale& locale = QLocale::system());
 
-// The XDG autostart entry of the program: $XDG_CONFIG_HOME/autostart/quillmoor.desktop.
+// The XDG autostart entry of the program: autostart/quillmoor.desktop in the user's configuration
+// folder (XdgConfigHome, platform/XdgFolders.h).
 std::string AutostartEntryPath();
 bool AutostartEnabled();
 // Writes the entry, starting `executable`, or removes it. Raises EInOutError when it cannot.

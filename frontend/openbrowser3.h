@@ -1,6 +1,6 @@
 // Opening an address in the desktop's default web browser. The browser is looked up once at
-// start-up from the freedesktop.org associations (mimeapps.list, the desktop entries' caches) and
-// the BROWSER variable, and started directly with the address as its one argument.
+// start-up among the desktop's associations (FindWebBrowser, platform/ShellApi.h) and started
+// directly with the address as its one argument.
 #pragma once
 
 #include <string>

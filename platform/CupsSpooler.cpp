@@ -262,31 +262,13 @@ void TCupsSpooler::GetDriverAndPort(const std::string& device, std::string& driv
   port = dest.Option("device-uri");
 }
 
-THGlobal TCupsSpooler::DefaultDevMode(const std::string& device) {
-  return MakeDevMode(QueueCaps(device));
+TPrinterCaps TCupsSpooler::ReadCaps(const std::string& device) {
+  return QueueCaps(device);
 }
 
 std::unique_ptr<TPrinterHandle> TCupsSpooler::OpenPrinter(const std::string& device) {
   if (!TCupsDest(device)) return nullptr;
   return std::make_unique<TCupsHandle>();
-}
-
-int TCupsSpooler::DocumentProperties(TPrinterHandle&, const std::string& device,
-                                     unsigned char* devMode) {
-  try {
-    return MergeDevMode(QueueCaps(device), devMode);
-  } catch (const EPrinter&) {
-    return -1;
-  }
-}
-
-int TCupsSpooler::DeviceCapabilities(const std::string& device, const std::string&, int capability,
-                                     void* output, const unsigned char*) {
-  try {
-    return PaperCapabilities(QueueCaps(device), capability, output);
-  } catch (const EPrinter&) {
-    return -1;
-  }
 }
 
 std::unique_ptr<TPrintDevice> TCupsSpooler::CreateDC(const std::string& device,

@@ -9,7 +9,7 @@
 // ("lp" in PRINTER names none); "" for none.
 std::string PrinterNamedByUser();
 
-class TCupsSpooler : public TSpooler {
+class TCupsSpooler : public TCapsSpooler {
  public:
   // CUPS has no hidden queues; instances are listed as "queue/instance".
   std::vector<TPrinterInfo> EnumPrinters() override;
@@ -20,15 +20,14 @@ class TCupsSpooler : public TSpooler {
   // Device URIs of the queues.
   std::vector<std::string> EnumPorts() override;
   void GetDriverAndPort(const std::string& device, std::string& driver, std::string& port) override;
-  THGlobal DefaultDevMode(const std::string& device) override;
   std::unique_ptr<TPrinterHandle> OpenPrinter(const std::string& device) override;
-  int DocumentProperties(TPrinterHandle& printer, const std::string& device,
-                         unsigned char* devMode) override;
-  int DeviceCapabilities(const std::string& device, const std::string& port, int capability,
-                         void* output, const unsigned char* devMode) override;
   // Pages are rendered to PDF and handed to the queue at EndDoc. EPrinter tells a queue that
   // refuses jobs from one that is gone, a scheduler that cannot be reached and a failed transfer;
   // a stopped queue takes the job and holds it, which standard error is told.
   std::unique_ptr<TPrintDevice> CreateDC(const std::string& device,
                                          const THGlobal& devMode) override;
+
+ protected:
+  // The queue's papers (Qt's view of its driver) and orientations (libcups).
+  TPrinterCaps ReadCaps(const std::string& device) override;
 };

@@ -12,7 +12,9 @@
 #include <optional>
 #include <vector>
 
+#include "platform/AtomicFile.h"
 #include "platform/Encoding.h"
+#include "platform/FileDescriptor.h"
 
 namespace {
 
@@ -146,15 +148,14 @@ bool ReadAll(int fd, std::string& data) {
 }
 
 // Opens `fileName` for reading when it is a regular file: a FIFO or a device of that name must not
-// keep the program waiting, and is no settings file. -1 with errno ENOENT for anything else.
-int OpenRegular(const std::string& fileName) {
-  const int fd = open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return -1;
+// keep the program waiting, and is no settings file. None with errno ENOENT for anything else.
+TFileDescriptor OpenRegular(const std::string& fileName) {
+  TFileDescriptor fd(open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd) return fd;
   struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
+  if (fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    fd.Reset();
     errno = ENOENT;
-    return -1;
   }
   return fd;
 }
@@ -162,11 +163,9 @@ int OpenRegular(const std::string& fileName) {
 // The bytes of the file, "" when there is none. False when the file is there but cannot be read.
 bool LoadBytes(const std::string& fileName, std::string& data) {
   data.clear();
-  const int fd = OpenRegular(fileName);
-  if (fd < 0) return errno == ENOENT;
-  const bool read = ReadAll(fd, data);
-  close(fd);
-  return read;
+  const TFileDescriptor fd = OpenRegular(fileName);
+  if (!fd) return errno == ENOENT;
+  return ReadAll(fd.Get(), data);
 }
 
 std::string Serialize(const TContent& content) {
@@ -180,16 +179,6 @@ void InsertLine(TContent& content, int at, std::string text) {
   const std::string eol = content.DefaultEol();
   if (at > 0 && content.Lines[at - 1].Eol.empty()) content.Lines[at - 1].Eol = eol;
   content.Lines.insert(content.Lines.begin() + at, TLine{std::move(text), eol});
-}
-
-bool WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t n = write(fd, data.data(), data.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data.remove_prefix(n);
-  }
-  return true;
 }
 
 namespace fs = std::filesystem;
@@ -208,34 +197,6 @@ fs::path FollowLinks(const fs::path& fileName) {
   return path;
 }
 
-// `name`.<pid>.<n>.tmp: a temporary file of a write to `name`.
-bool IsTemporaryOf(const std::string& entry, const std::string& name) {
-  if (!entry.starts_with(name + ".") || !entry.ends_with(".tmp")) return false;
-  const std::string_view middle =
-      std::string_view(entry).substr(name.size() + 1, entry.size() - name.size() - 5);
-  const std::size_t dot = middle.find('.');
-  const auto digits = [](std::string_view s) {
-    return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
-  };
-  return dot != std::string_view::npos && digits(middle.substr(0, dot)) &&
-         digits(middle.substr(dot + 1));
-}
-
-// Temporary files that writes killed half-way left beside `file`. Called under the file's lock,
-// which every writer holds while its temporary file exists, so any found now is stale.
-void RemoveStaleTemporaries(const fs::path& file) {
-  const std::string name = file.filename().string();
-  std::error_code error;
-  const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
-  for (auto it = fs::directory_iterator(folder, error); !error && it != fs::directory_iterator();
-       it.increment(error)) {
-    if (IsTemporaryOf(it->path().filename().string(), name)) {
-      std::error_code ignored;
-      fs::remove(it->path(), ignored);
-    }
-  }
-}
-
 // The settings file opened for a write and locked against every other writer, in this process or
 // another. Writers lock the file itself; since each write replaces it by a new one, a writer that
 // got the lock on a file that has been replaced meanwhile tries again on the new one.
@@ -248,13 +209,13 @@ class TLockedFile {
     if (!path.parent_path().empty()) fs::create_directories(path.parent_path(), ignored);
     for (;;) {
       // O_NONBLOCK: a FIFO of that name must not hang the open.
-      Fd = open(path.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
-      if (Fd < 0) return false;
+      Fd.Reset(open(path.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666));
+      if (!Fd) return false;
       struct stat locked {};
-      if (fstat(Fd, &locked) != 0) return Fail(errno);
+      if (fstat(Fd.Get(), &locked) != 0) return Fail(errno);
       if (!S_ISREG(locked.st_mode)) return Fail(EINVAL);
       if ((locked.st_mode & 0222) == 0) return Fail(EACCES);
-      while (flock(Fd, LOCK_EX) != 0)
+      while (flock(Fd.Get(), LOCK_EX) != 0)
         if (errno != EINTR) return Fail(errno);
       struct stat current {};
       if (stat(path.c_str(), &current) == 0 && current.st_dev == locked.st_dev &&
@@ -262,56 +223,19 @@ class TLockedFile {
         Mode = locked.st_mode & 07777;
         return true;
       }
-      close(Fd);
-      Fd = -1;
     }
   }
-  ~TLockedFile() {
-    if (Fd >= 0) close(Fd);
-  }
 
-  int Fd = -1;
+  TFileDescriptor Fd;
   mode_t Mode = 0;
 
  private:
   bool Fail(int error) {
-    close(Fd);
-    Fd = -1;
+    Fd.Reset();
     errno = error;
     return false;
   }
 };
-
-// Replaces `target` with `data` so that the file is at every moment either the old one or the
-// new one whole: the data goes to a temporary file in the same folder, reaches the disk, and is
-// then renamed over the old file. False when any step fails; the temporary file is then gone.
-bool ReplaceFile(const fs::path& target, mode_t mode, std::string_view data) {
-  const std::string fileName = target.string();
-  std::string temporary;
-  int fd = -1;
-  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-    temporary = fileName + "." + std::to_string(getpid()) + "." + std::to_string(attempt) + ".tmp";
-    fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return false;
-  }
-  if (fd < 0) return false;
-
-  bool done = fchmod(fd, mode) == 0 && WriteAll(fd, data) && fsync(fd) == 0;
-  done = close(fd) == 0 && done;
-  done = done && rename(temporary.c_str(), fileName.c_str()) == 0;
-  if (!done) {
-    unlink(temporary.c_str());
-    return false;
-  }
-  // The rename itself reaches the disk with the folder.
-  const fs::path folder = target.parent_path();
-  const int dir = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    fsync(dir);
-    close(dir);
-  }
-  return true;
-}
 
 std::optional<int> ParseInteger(std::string_view s) {
   const char* end = s.data() + s.size();
@@ -363,10 +287,12 @@ void TIniFile::WriteString(std::string_view section, std::string_view ident,
   const fs::path target = FollowLinks(FFileName);
   TLockedFile file;
   std::string data;
-  if (!file.Open(target) || !ReadAll(file.Fd, data)) throw EIniFileException(failure);
+  if (!file.Open(target) || !ReadAll(file.Fd.Get(), data)) throw EIniFileException(failure);
   // A new file starts as a copy of the defaults it takes over from.
   if (data.empty() && !FDefaultsFileName.empty()) LoadBytes(FDefaultsFileName, data);
-  RemoveStaleTemporaries(target);
+  // Every writer holds the lock while its temporary file exists: any found now is stale.
+  const TNumberedTemporaries temporaries(target.filename().string());
+  temporaries.RemoveStale(target.parent_path().empty() ? fs::path(".") : target.parent_path());
   TContent content = Parse(data);
   const TLocation at = Locate(content.Lines, section, ident);
   std::string line = std::string(ident) + "=" + std::string(value);
@@ -381,7 +307,8 @@ void TIniFile::WriteString(std::string_view section, std::string_view ident,
     InsertLine(content, static_cast<int>(content.Lines.size()), "[" + std::string(section) + "]");
     InsertLine(content, static_cast<int>(content.Lines.size()), std::move(line));
   }
-  if (!ReplaceFile(target, file.Mode, Serialize(content))) throw EIniFileException(failure);
+  if (ReplaceFileContents(target, Serialize(content), file.Mode, temporaries) != 0)
+    throw EIniFileException(failure);
 }
 
 void TIniFile::WriteInteger(std::string_view section, std::string_view ident, int value) {

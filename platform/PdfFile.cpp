@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/FileDescriptor.h"
 #include "platform/PdfSyntax.h"
 #include "platform/SysUtils.h"
 
@@ -49,13 +50,10 @@ class TPdfFile::TDeflater {
 
 TPdfFile::TPdfFile(int fd) {
   // A copy of the descriptor, which closing the stream closes.
-  const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  File.reset(copy < 0 ? nullptr : ::fdopen(copy, "wb"));
-  if (!File) {
-    const int error = errno;
-    if (copy >= 0) ::close(copy);
-    throw EPrinter(WriteError(error));
-  }
+  TFileDescriptor copy(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+  File.reset(copy ? ::fdopen(copy.Get(), "wb") : nullptr);
+  if (!File) throw EPrinter(WriteError(errno));
+  copy.Release();
   Buffer.resize(kFileBuffer);
   std::setvbuf(File.get(), Buffer.data(), _IOFBF, Buffer.size());
   Deflater = std::make_unique<TDeflater>();

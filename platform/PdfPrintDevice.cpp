@@ -1,7 +1,5 @@
 #include "platform/PdfPrintDevice.h"
 
-#include <unistd.h>
-
 #include <utility>
 
 #include "platform/Encoding.h"
@@ -33,9 +31,9 @@ int TPdfPrintDevice::GetDeviceCaps(int index) {
 void TPdfPrintDevice::StartDoc(const std::string& title) {
   if (Canvas.InDocument()) throw EPrinter("このプリンターでは既に印刷ジョブが開始されています");
   Title = SjisToUtf8(title);
-  File = Output->Open(Title);
+  File.Reset(Output->Open(Title));
   try {
-    Canvas.BeginDocument(File, Title, Layout, Dpi);
+    Canvas.BeginDocument(File.Get(), Title, Layout, Dpi);
   } catch (const EPrinter& e) {
     DiscardOutput();
     throw EPrinter("印刷ジョブ「" + Title + "」を開始できません: " + e.Message);
@@ -58,14 +56,8 @@ void TPdfPrintDevice::EndDoc() {
     DiscardOutput();
     throw EPrinter("印刷ジョブ「" + Title + "」を書き込めません: " + e.Message);
   }
-  const int fd = std::exchange(File, -1);
-  try {
-    Output->Deliver(fd, Title);
-  } catch (...) {
-    ::close(fd);
-    throw;
-  }
-  ::close(fd);
+  const TFileDescriptor fd = std::move(File);
+  Output->Deliver(fd.Get(), Title);
 }
 
 void TPdfPrintDevice::AbortDoc() {
@@ -74,8 +66,7 @@ void TPdfPrintDevice::AbortDoc() {
 }
 
 void TPdfPrintDevice::DiscardOutput() noexcept {
-  if (File < 0) return;
-  const int fd = std::exchange(File, -1);
-  Output->Discard(fd);
-  ::close(fd);
+  if (!File) return;
+  const TFileDescriptor fd = std::move(File);
+  Output->Discard(fd.Get());
 }

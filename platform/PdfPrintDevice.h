@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/FileDescriptor.h"
 #include "platform/PdfCanvas.h"
 #include "platform/Spooler.h"
 
@@ -48,6 +49,6 @@ class TPdfPrintDevice : public TPrintDevice {
   void DiscardOutput() noexcept;
 
   std::string Title;
-  int File = -1;  // the open job's descriptor
+  TFileDescriptor File;  // the open job's file
   int Pages = 0;
 };

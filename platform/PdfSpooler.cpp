@@ -12,8 +12,10 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/FileDescriptor.h"
 #include "platform/PdfPrintDevice.h"
 #include "platform/SysUtils.h"
+#include "platform/XdgFolders.h"
 
 namespace {
 
@@ -90,29 +92,27 @@ class TPdfFolderOutput : public TPdfOutput {
  public:
   TPdfFolderOutput(std::string folder, std::shared_ptr<std::string> last)
       : Folder(std::move(folder)), Last(std::move(last)) {}
-  ~TPdfFolderOutput() override { CloseFolder(); }
 
   int Open(const std::string& title) override {
     std::error_code error;
     std::filesystem::create_directories(Folder, error);
     if (error)
       throw EPrinter("PDFの保存先フォルダー " + Folder + " を作成できません: " + error.message());
-    CloseFolder();
-    Dir = ::open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (Dir < 0) Fail("を開けません");
+    Dir.Reset(::open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!Dir) Fail("を開けません");
     Base = BaseName(title);
     for (;;) {
       std::string path = Folder + "/" + kTemporaryPrefix + "XXXXXX" + kTemporarySuffix;
-      const int fd = ::mkostemps(path.data(), sizeof kTemporarySuffix - 1, O_CLOEXEC);
-      if (fd < 0) Fail("に書き込めません");
+      TFileDescriptor fd(::mkostemps(path.data(), sizeof kTemporarySuffix - 1, O_CLOEXEC));
+      if (!fd) Fail("に書き込めません");
       // Waits for a clean-up that found the file before the lock (it then removed it).
       struct stat status;
-      if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &status) == 0 && status.st_nlink > 0) {
-        ::fchmod(fd, 0666 & ~CurrentUmask());
+      if (::flock(fd.Get(), LOCK_EX) == 0 && ::fstat(fd.Get(), &status) == 0 &&
+          status.st_nlink > 0) {
+        ::fchmod(fd.Get(), 0666 & ~CurrentUmask());
         Temporary = path.substr(Folder.size() + 1);
-        return fd;
+        return fd.Release();
       }
-      ::close(fd);
     }
   }
 
@@ -120,9 +120,9 @@ class TPdfFolderOutput : public TPdfOutput {
     if (::fsync(fd) != 0) Fail("に書き込めません");
     for (int n = 1; n <= kMaxSameName; ++n) {
       const std::string name = Base + (n == 1 ? "" : " (" + std::to_string(n) + ")") + ".pdf";
-      if (RenameNoReplace(Dir, Temporary, name) == 0) {
+      if (RenameNoReplace(Dir.Get(), Temporary, name) == 0) {
         Temporary.clear();
-        ::fsync(Dir);
+        ::fsync(Dir.Get());
         *Last = Folder + "/" + name;
         return;
       }
@@ -152,25 +152,20 @@ class TPdfFolderOutput : public TPdfOutput {
   }
 
   void Drop() noexcept {
-    if (!Temporary.empty()) ::unlinkat(Dir, std::exchange(Temporary, {}).c_str(), 0);
-  }
-
-  void CloseFolder() noexcept {
-    if (Dir >= 0) ::close(std::exchange(Dir, -1));
+    if (!Temporary.empty()) ::unlinkat(Dir.Get(), std::exchange(Temporary, {}).c_str(), 0);
   }
 
   std::string Folder;
   std::shared_ptr<std::string> Last;
-  int Dir = -1;
+  TFileDescriptor Dir;
   std::string Base;
   std::string Temporary;  // the job's file in the folder until it has its name
 };
 
-std::string HomeFolder() {
-  const char* home = std::getenv("HOME");
-  if (home && *home) return home;
-  const passwd* user = getpwuid(getuid());
-  return user && user->pw_dir ? user->pw_dir : "/";
+// The home folder, "/" for a user without one.
+std::string HomeOrRoot() {
+  const std::filesystem::path home = HomeFolder();
+  return home.empty() ? "/" : home.string();
 }
 
 }  // namespace
@@ -185,7 +180,7 @@ std::string ExpandPdfFolder(const std::string& setting) {
     return folder.size() == length || folder[length] == '/';
   };
   if (folder.starts_with("~") && endsPrefix(1)) {
-    replacePrefix(1, HomeFolder());
+    replacePrefix(1, HomeOrRoot());
   } else if (folder.starts_with("~")) {
     // ~name: that user's home folder, when there is such a user.
     const std::size_t slash = folder.find('/');
@@ -193,12 +188,12 @@ std::string ExpandPdfFolder(const std::string& setting) {
     if (const passwd* user = getpwnam(name.c_str()); user && user->pw_dir)
       replacePrefix(name.size() + 1, user->pw_dir);
   } else if (folder.starts_with("$HOME") && endsPrefix(5)) {
-    replacePrefix(5, HomeFolder());
+    replacePrefix(5, HomeOrRoot());
   } else if (folder.starts_with("${HOME}") && endsPrefix(7)) {
-    replacePrefix(7, HomeFolder());
+    replacePrefix(7, HomeOrRoot());
   }
   fs::path path = folder.empty() ? fs::path("PDF") : fs::path(folder);
-  if (path.is_relative()) path = fs::path(HomeFolder()) / path;
+  if (path.is_relative()) path = fs::path(HomeOrRoot()) / path;
   path = path.lexically_normal();
   std::string result = path.string();
   while (result.size() > 1 && result.ends_with('/')) result.pop_back();
@@ -216,13 +211,14 @@ void RemoveStaleTemporaries(const std::string& folder) {
        it.increment(error)) {
     const std::string name = it->path().filename();
     if (!IsTemporaryName(name)) continue;
-    const int fd = ::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) continue;
+    const TFileDescriptor fd(
+        ::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd) continue;
     // A job in progress holds the lock; a file nobody holds was left by a job that was killed.
     struct stat status;
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode))
+    if (::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0 && ::fstat(fd.Get(), &status) == 0 &&
+        S_ISREG(status.st_mode))
       ::unlink(it->path().c_str());
-    ::close(fd);
   }
 }
 
@@ -237,26 +233,14 @@ void TPdfSpooler::GetDriverAndPort(const std::string& device, std::string& drive
   port = FolderPath;
 }
 
-THGlobal TPdfSpooler::DefaultDevMode(const std::string& device) {
+TPrinterCaps TPdfSpooler::ReadCaps(const std::string& device) {
   CheckDevice(device);
-  return MakeDevMode(PdfCaps());
+  return PdfCaps();
 }
 
 std::unique_ptr<TPrinterHandle> TPdfSpooler::OpenPrinter(const std::string& device) {
   if (device != kPdfPrinterName) return nullptr;
   return std::make_unique<TPdfHandle>();
-}
-
-int TPdfSpooler::DocumentProperties(TPrinterHandle&, const std::string& device,
-                                    unsigned char* devMode) {
-  if (device != kPdfPrinterName) return -1;
-  return MergeDevMode(PdfCaps(), devMode);
-}
-
-int TPdfSpooler::DeviceCapabilities(const std::string& device, const std::string&, int capability,
-                                    void* output, const unsigned char*) {
-  if (device != kPdfPrinterName) return -1;
-  return PaperCapabilities(PdfCaps(), capability, output);
 }
 
 std::unique_ptr<TPrintDevice> TPdfSpooler::CreateDC(const std::string& device,

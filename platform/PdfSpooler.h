@@ -17,7 +17,7 @@ std::string ExpandPdfFolder(const std::string& setting);
 // Removes the temporary files that jobs killed while writing left in `folder`.
 void RemoveStaleTemporaries(const std::string& folder);
 
-class TPdfSpooler : public TSpooler {
+class TPdfSpooler : public TCapsSpooler {
  public:
   // Jobs go to `folder` (a PdfFolder setting, see ExpandPdfFolder), created when missing at the
   // first job. What killed jobs left there is removed.
@@ -31,14 +31,13 @@ class TPdfSpooler : public TSpooler {
   std::string DefaultPrinterName() override { return kPdfPrinterName; }
   std::vector<std::string> EnumPorts() override { return {FolderPath}; }
   void GetDriverAndPort(const std::string& device, std::string& driver, std::string& port) override;
-  THGlobal DefaultDevMode(const std::string& device) override;
   std::unique_ptr<TPrinterHandle> OpenPrinter(const std::string& device) override;
-  int DocumentProperties(TPrinterHandle& printer, const std::string& device,
-                         unsigned char* devMode) override;
-  int DeviceCapabilities(const std::string& device, const std::string& port, int capability,
-                         void* output, const unsigned char* devMode) override;
   std::unique_ptr<TPrintDevice> CreateDC(const std::string& device,
                                          const THGlobal& devMode) override;
+
+ protected:
+  // A3, A4, A5, B4, B5, Letter and Legal with A4 as the default, in both orientations.
+  TPrinterCaps ReadCaps(const std::string& device) override;
 
  private:
   std::string FolderPath;

@@ -161,3 +161,32 @@ QPageLayout::Orientation SelectedOrientation(const THGlobal& devMode) {
                          ReadDevMode(devMode->data()).dmOrientation == DMORIENT_LANDSCAPE;
   return landscape ? QPageLayout::Landscape : QPageLayout::Portrait;
 }
+
+const TPrinterCaps& TCapsSpooler::FreshCaps(const std::string& device) {
+  return Kept.insert_or_assign(device, ReadCaps(device)).first->second;
+}
+
+THGlobal TCapsSpooler::DefaultDevMode(const std::string& device) {
+  return MakeDevMode(FreshCaps(device));
+}
+
+int TCapsSpooler::DocumentProperties(TPrinterHandle&, const std::string& device,
+                                     unsigned char* devMode) {
+  try {
+    return MergeDevMode(FreshCaps(device), devMode);
+  } catch (const EPrinter&) {
+    return -1;
+  }
+}
+
+int TCapsSpooler::DeviceCapabilities(const std::string& device, const std::string&, int capability,
+                                     void* output, const unsigned char*) {
+  try {
+    const auto kept = Kept.find(device);
+    const TPrinterCaps& caps =
+        output != nullptr && kept != Kept.end() ? kept->second : FreshCaps(device);
+    return PaperCapabilities(caps, capability, output);
+  } catch (const EPrinter&) {
+    return -1;
+  }
+}

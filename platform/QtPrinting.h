@@ -7,6 +7,7 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -46,3 +47,30 @@ int PaperCapabilities(const TPrinterCaps& caps, int capability, void* output);
 // The paper a block selects (the default for a block that names none); null without papers.
 const TPaper* SelectedPaper(const TPrinterCaps& caps, const THGlobal& devMode);
 QPageLayout::Orientation SelectedOrientation(const THGlobal& devMode);
+
+// A spooler whose printers are described by capability records: the device-mode and paper-list
+// calls are answered from the printer's record. DefaultDevMode, DocumentProperties and a
+// DeviceCapabilities query for the count (no output) read the record afresh, so that a printer
+// that changed is seen; a query that fills an output answers from the record its count came from,
+// so that count and contents agree and a paper list costs one reading.
+class TCapsSpooler : public TSpooler {
+ public:
+  // Raises EPrinter when the printer is gone.
+  THGlobal DefaultDevMode(const std::string& device) override;
+  // -1 when the printer is gone or the block is not of this kind.
+  int DocumentProperties(TPrinterHandle& printer, const std::string& device,
+                         unsigned char* devMode) override;
+  // -1 when the printer is gone or for capabilities other than DC_PAPERS and DC_PAPERNAMES.
+  int DeviceCapabilities(const std::string& device, const std::string& port, int capability,
+                         void* output, const unsigned char* devMode) override;
+
+ protected:
+  // What `device` offers now, asked of the printing service; raises EPrinter when it is gone.
+  virtual TPrinterCaps ReadCaps(const std::string& device) = 0;
+
+ private:
+  // `device`'s record read afresh and kept for the fills that follow.
+  const TPrinterCaps& FreshCaps(const std::string& device);
+
+  std::map<std::string, TPrinterCaps> Kept;
+};

@@ -1,28 +1,17 @@
 #include "platform/Registry.h"
 
-#include <fcntl.h>
-#include <pwd.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
+#include "platform/AtomicFile.h"
 #include "platform/Encoding.h"
+#include "platform/XdgFolders.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path HomeFolder() {
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && home[0] != '\0') return home;
-  if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr)
-    return entry->pw_dir;
-  throw ERegistryException("TRegistry: the user has no home folder");
-}
 
 // A name becomes one file or folder name inside its key's folder and must stay there.
 void CheckName(std::string_view name, std::string_view kind, std::string_view where) {
@@ -32,60 +21,12 @@ void CheckName(std::string_view name, std::string_view kind, std::string_view wh
                              std::string(name) + "\" in \"" + std::string(where) + "\"");
 }
 
-bool WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t written = write(fd, data.data(), data.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data.remove_prefix(static_cast<size_t>(written));
-  }
-  return true;
-}
-
-// Makes a rename inside `folder` survive a crash.
-bool SyncFolder(const fs::path& folder) {
-  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool synced = fsync(fd) == 0;
-  const int error = errno;
-  close(fd);
-  errno = error;
-  return synced;
-}
-
-// Prefix of this process's temporary files and folders.
-std::string TemporaryPrefix() {
-  return ".tmp-" + std::to_string(getpid()) + "-";
-}
-
-// Removes what writers that were killed half-way left in `folder`: ".tmp-<pid>-..." entries of
-// processes that no longer run.
-void RemoveStaleTemporaries(const fs::path& folder) {
-  std::error_code error;
-  for (auto it = fs::directory_iterator(folder, error); !error && it != fs::directory_iterator();
-       it.increment(error)) {
-    const std::string name = it->path().filename().string();
-    if (!name.starts_with(".tmp-")) continue;
-    const char* digits = name.c_str() + 5;
-    char* end = nullptr;
-    const long pid = std::strtol(digits, &end, 10);
-    if (end == digits || *end != '-' || pid <= 0) continue;
-    if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
-    std::error_code ignored;
-    fs::remove_all(it->path(), ignored);
-  }
-}
-
 }  // namespace
 
 fs::path CurrentUserRegistryFolder() {
-  // A relative XDG_CONFIG_HOME is invalid and ignored, as the base-directory rules ask.
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  const fs::path base =
-      (config != nullptr && config[0] == '/') ? fs::path(config) : HomeFolder() / ".config";
-  return base / "registry" / "HKEY_CURRENT_USER";
+  const fs::path config = XdgConfigHome();
+  if (config.empty()) throw ERegistryException("TRegistry: the user has no home folder");
+  return config / "registry" / "HKEY_CURRENT_USER";
 }
 
 TRegistry::TRegistry() : Root(CurrentUserRegistryFolder()) {}
@@ -130,26 +71,21 @@ bool TRegistry::CreateKeyWhole(std::string_view key, const std::function<void()>
   const fs::path folder = KeyFolder(key);
   const fs::path parent = folder.parent_path();
   if (access(parent.c_str(), W_OK | X_OK) != 0) return false;
-  RemoveStaleTemporaries(parent);
-  std::string building = (parent / (TemporaryPrefix() + "XXXXXX")).string();
-  if (mkdtemp(building.data()) == nullptr) return false;
-  std::error_code ignored;
-  try {
+  const TProcessTemporaries temporaries;
+  temporaries.RemoveStale(parent);
+  const int error = CreateFolderWhole(folder, temporaries, [&](const fs::path& building) {
     CurrentFolder = building;
     CurrentPath = key.starts_with('\\') ? std::string(key) : "\\" + std::string(key);
-    fill();
-  } catch (...) {
+    try {
+      fill();
+    } catch (...) {
+      CloseKey();
+      throw;
+    }
     CloseKey();
-    fs::remove_all(building, ignored);
-    throw;
-  }
-  CloseKey();
-  // No replacing: a key that another writer finished meanwhile stays as that writer made it.
-  if (renameat2(AT_FDCWD, building.c_str(), AT_FDCWD, folder.c_str(), RENAME_NOREPLACE) != 0) {
-    fs::remove_all(building, ignored);
-    return OpenKey(key, false);
-  }
-  SyncFolder(parent);
+  });
+  // A key that another writer finished meanwhile stays as that writer made it, and is opened.
+  if (error != 0 && error != EEXIST) return false;
   return OpenKey(key, false);
 }
 
@@ -181,20 +117,9 @@ void TRegistry::WriteValue(std::string_view name, std::string_view type, std::st
 
   // The value file is replaced in one rename, so a reader sees the old value or the new one,
   // never a part; a failed write removes its temporary file.
-  RemoveStaleTemporaries(CurrentFolder);
-  std::string temporary = (CurrentFolder / (TemporaryPrefix() + "XXXXXX")).string();
-  int error = 0;
-  const int fd = mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) {
-    error = errno;
-  } else {
-    if (!WriteAll(fd, content) || fsync(fd) != 0) error = errno;
-    if (close(fd) != 0 && error == 0) error = errno;
-    if (error == 0 && std::rename(temporary.c_str(), (CurrentFolder / name).c_str()) != 0)
-      error = errno;
-    if (error != 0) unlink(temporary.c_str());
-  }
-  if (error == 0 && !SyncFolder(CurrentFolder)) error = errno;
+  const TProcessTemporaries temporaries;
+  temporaries.RemoveStale(CurrentFolder);
+  const int error = ReplaceFileContents(CurrentFolder / name, content, 0600, temporaries);
   if (error != 0)
     throw ERegistryException("TRegistry: cannot write value \"" + std::string(name) + "\" in key " +
                              CurrentPath + ": " + std::strerror(error));

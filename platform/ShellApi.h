@@ -1,5 +1,8 @@
-// The shell's notification-area icons, reached through Qt's status-icon service (QSystemTrayIcon),
-// and replaceable so that tests can stand in for the notification area.
+// The shell's services: notification-area icons, reached through Qt's status-icon service
+// (QSystemTrayIcon) and replaceable so that tests can stand in for the notification area; the
+// programs the desktop associates with a file's type or with web pages, after the freedesktop.org
+// rules (mimeapps.list, the desktop entries and their caches, the BROWSER variable); starting a
+// program.
 #pragma once
 
 #include <QIcon>
@@ -55,3 +58,14 @@ TShellNotifyIconHandler SetShellNotifyIconHandler(TShellNotifyIconHandler handle
 // as a whole click (down and up) and nothing about moves or separate releases; a double click
 // comes after the click of its first and of its second press.
 std::vector<std::uint32_t> MouseMessagesOf(QSystemTrayIcon::ActivationReason reason);
+
+// The full path of the program the desktop associates with the type of the existing file
+// `fileName`: the users' and the system's default applications, then the applications that say
+// they handle the type. "" when there is none or no such file.
+std::string FindExecutable(const std::string& fileName);
+// The full path of the program that opens web pages: the association of web addresses, else of
+// HTML pages, else the first installed program of the BROWSER list ("firefox:lynx"). "" for none.
+std::string FindWebBrowser();
+// Starts `program` with `arguments` (UTF-8), without a shell, and returns at once. False when it
+// cannot be started.
+bool StartProgram(const std::string& program, const std::vector<std::string>& arguments);

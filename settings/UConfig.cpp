@@ -1,14 +1,13 @@
 #include "settings/UConfig.h"
 
-#include <pwd.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <string_view>
 #include <vector>
 
+#include "platform/XdgFolders.h"
 #include "printer/KwPrinters.h"
 #include "settings/PrintOptions.h"
 
@@ -24,33 +23,6 @@ std::string& SettingsFileNameOverride() {
 std::function<void()>& OnSettingsLoaded() {
   static std::function<void()> handler;
   return handler;
-}
-
-fs::path ConfigHome() {
-  // A relative XDG_CONFIG_HOME is invalid and ignored.
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  if (xdg != nullptr && fs::path(xdg).is_absolute()) return xdg;
-  const char* home = std::getenv("HOME");
-  if (home == nullptr || *home == '\0') {
-    const passwd* user = getpwuid(getuid());
-    home = user != nullptr ? user->pw_dir : "";
-  }
-  return fs::path(home) / ".config";
-}
-
-// $XDG_CONFIG_DIRS in order of preference; relative entries are invalid and skipped.
-std::vector<fs::path> ConfigDirs() {
-  std::vector<fs::path> dirs;
-  const char* xdg = std::getenv("XDG_CONFIG_DIRS");
-  std::string_view rest = xdg != nullptr ? xdg : "";
-  while (!rest.empty()) {
-    const std::size_t colon = rest.find(':');
-    const fs::path dir(rest.substr(0, colon));
-    if (dir.is_absolute()) dirs.push_back(dir);
-    rest.remove_prefix(colon == std::string_view::npos ? rest.size() : colon + 1);
-  }
-  if (dirs.empty()) dirs.emplace_back("/etc/xdg");
-  return dirs;
 }
 
 // A regular file with something in it: an empty one says nothing.
@@ -89,11 +61,11 @@ TSettingsLocation SettingsLocationFor(const std::string& exePath) {
   const fs::path folder = fs::path(exePath).parent_path();
   if (!folder.empty() && access(folder.c_str(), W_OK) == 0) return {(folder / name).string(), {}};
 
-  TSettingsLocation location{(ConfigHome() / "quillmoor" / name).string(), {}};
+  TSettingsLocation location{(XdgConfigHome() / "quillmoor" / name).string(), {}};
   if (IsSettingsFile(location.FileName)) return location;
   std::vector<fs::path> candidates;
   if (!folder.empty()) candidates.push_back(folder / name);
-  for (const fs::path& dir : ConfigDirs()) candidates.push_back(dir / "quillmoor" / name);
+  for (const fs::path& dir : XdgConfigDirs()) candidates.push_back(dir / "quillmoor" / name);
   for (const fs::path& candidate : candidates) {
     if (IsSettingsFile(candidate)) {
       location.DefaultsFileName = candidate.string();

@@ -25,8 +25,9 @@ struct TSettingsLocation {
 
 // Beside the executable when its folder is writable (a portable install, the build tree): nothing
 // else counts then. Otherwise the user's $XDG_CONFIG_HOME/quillmoor (~/.config/quillmoor when
-// unset) is written; until it exists, an administrator's file is read: the one beside the
-// executable, else the first of $XDG_CONFIG_DIRS/quillmoor (/etc/xdg when unset).
+// unset or not absolute) is written; until it exists, an administrator's file is read: the one
+// beside the executable, else the first of $XDG_CONFIG_DIRS/quillmoor (/etc/xdg when the list has
+// no absolute folder). The folders follow platform/XdgFolders.h.
 TSettingsLocation SettingsLocationFor(const std::string& exePath);
 
 // The running program's settings file; every reader and writer opens it through this, at the

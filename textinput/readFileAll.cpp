@@ -12,6 +12,7 @@
 
 #include "platform/Dialogs.h"
 #include "platform/Encoding.h"
+#include "platform/FileDescriptor.h"
 #include "textinput/jconvert.h"
 
 namespace {
@@ -19,50 +20,30 @@ namespace {
 // Only this many bytes at the start of the text are checked for control bytes.
 constexpr size_t kTextCheckLength = 200;
 
-// Closes the descriptor on every path out; Close() reports a failed close on the normal one.
-class TFileHandle {
- public:
-  explicit TFileHandle(int fd) : Fd(fd) {}
-  ~TFileHandle() {
-    if (Fd >= 0) ::close(Fd);
-  }
-  TFileHandle(const TFileHandle&) = delete;
-  TFileHandle& operator=(const TFileHandle&) = delete;
-  int Get() const { return Fd; }
-  bool Close() {
-    const int fd = Fd;
-    Fd = -1;
-    return ::close(fd) == 0;
-  }
-
- private:
-  int Fd;
-};
-
 [[noreturn]] void RaiseInOutError(const std::string& path, int error = errno) {
   throw EInOutError(path + ": " + std::strerror(error));
 }
 
 // Opens read-only; on Linux other processes' handles never block this. A directory opens on
 // Linux but is not a file to read, so it fails here like any other open failure.
-int OpenForReading(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return -1;
+TFileDescriptor OpenForReading(const std::string& path) {
+  TFileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return fd;
   struct stat st;
   int error = 0;
-  if (::fstat(fd, &st) != 0) {
+  if (::fstat(fd.Get(), &st) != 0) {
     error = errno;
   } else if (S_ISDIR(st.st_mode)) {
     error = EISDIR;
   }
   if (error == 0) return fd;
-  ::close(fd);
+  fd.Reset();
   errno = error;
-  return -1;
+  return fd;
 }
 
 // The whole file, read straight into the string that becomes the text.
-std::string ReadAll(TFileHandle& file, const std::string& path) {
+std::string ReadAll(TFileDescriptor& file, const std::string& path) {
   struct stat st;
   if (::fstat(file.Get(), &st) != 0) RaiseInOutError(path);
   std::string bytes(static_cast<size_t>(st.st_size), '\0');
@@ -157,13 +138,12 @@ bool LooksLikeText(const std::string& text) {
 }
 
 void ReadFileAll(const std::string& path, std::uint8_t convert, std::string& text) {
-  const int fd = OpenForReading(path);
-  if (fd < 0) {
+  TFileDescriptor file = OpenForReading(path);
+  if (!file) {
     const int error = errno;
     MessageDlg("ファイルをオープンできません\r\n" + path, TMsgDlgType::mtError, mbOK);
     RaiseInOutError(path, error);
   }
-  TFileHandle file(fd);
   try {
     text = DecodeFileText(ReadAll(file, path), convert);
   } catch (const std::bad_alloc&) {

@@ -98,6 +98,22 @@ INSTANTIATE_TEST_SUITE_P(
                                     "[Default Applications]\nx-scheme-handler/http=user.desktop\n");
                      return user;
                    }},
+        LookupCase{
+            "RelativeConfigHomeIsIgnored",
+            [](TBrowserFixture& t) {
+              const std::string ignored = t.Browser("ignored");
+              const std::string home = t.Browser("home");
+              t.DesktopEntry("ignored.desktop", ignored + " %u");
+              t.DesktopEntry("home.desktop", home + " %u");
+              WriteFileBytes(t.Path("config/mimeapps.list"),
+                             "[Default Applications]\nx-scheme-handler/http=ignored.desktop\n");
+              WriteFileBytes(t.Path("home/.config/mimeapps.list"),
+                             "[Default Applications]\nx-scheme-handler/http=home.desktop\n");
+              // The same folder, named relative to the working folder: invalid, so the
+              // default under HOME counts.
+              setenv("XDG_CONFIG_HOME", std::filesystem::relative(t.Path("config")).c_str(), 1);
+              return home;
+            }},
         LookupCase{"HtmlPagesWhenNoAddressHandler",
                    [](TBrowserFixture& t) {
                      const std::string browser = t.Browser("pages");

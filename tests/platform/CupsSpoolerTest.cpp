@@ -8,6 +8,7 @@
 #include <set>
 #include <thread>
 
+#include "platform/CupsSpooler.h"
 #include "platform/Encoding.h"
 #include "platform/Printers.h"
 #include "platform/SysUtils.h"
@@ -179,6 +180,35 @@ TEST_F(CupsSpoolerTest, PaperListsAndOrientationAsTheDriversReportThem) {
     EXPECT_THAT(list.Numbers, Contains(static_cast<std::uint16_t>(head.dmPaperSize)));
   }
   EXPECT_NE(Papers("QmPdf").Names, Papers("QmPcl").Names);
+}
+
+// A paper list (its count, numbers and names) costs one reading of the queue, and lists what a
+// reading of its own gives.
+TEST_F(CupsSpoolerTest, APaperListReadsTheQueueOnce) {
+  class TCountingCupsSpooler : public TCupsSpooler {
+   public:
+    int Reads = 0;
+
+   protected:
+    TPrinterCaps ReadCaps(const std::string& device) override {
+      ++Reads;
+      return TCupsSpooler::ReadCaps(device);
+    }
+  };
+  auto counting = std::make_unique<TCountingCupsSpooler>();
+  const TCountingCupsSpooler& cups = *counting;
+  SetSpooler(std::move(counting));
+  for (const char* queue : {"QmPdf", "QmPcl"}) {
+    SCOPED_TRACE(queue);
+    std::vector<std::uint16_t> numbers;
+    std::vector<std::string> names;
+    const int before = cups.Reads;
+    ASSERT_TRUE(ReadPaperList(queue, "", nullptr, numbers, names));
+    EXPECT_EQ(cups.Reads - before, 1);
+    const TPaperList own = Papers(queue);
+    EXPECT_EQ(numbers, own.Numbers);
+    EXPECT_EQ(names, own.Names);
+  }
 }
 
 // The printer object numbers the queues, reports what they support and applies its settings copy

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/FileDescriptor.h"
 #include "platform/IniFiles.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/ScratchFolder.h"
@@ -359,16 +360,17 @@ TEST_F(IniFileTest, DefaultsAreReadUntilTheFirstWriteTakesThemOver) {
 // replacement drops what the other wrote in between.
 TEST_F(IniFileTest, TwoProcessesWritingAtOnceLoseNothing) {
   constexpr int kKeys = 100;
-  int start[2];
-  ASSERT_EQ(pipe(start), 0);
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  TFileDescriptor startRead(ends[0]), startWrite(ends[1]);
   std::vector<pid_t> writers;
   for (const char* prefix : {"a", "b"}) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      close(start[1]);
+      startWrite.Reset();
       char go;
-      if (read(start[0], &go, 1) != 0) _exit(3);  // both start when the pipe closes
+      if (read(startRead.Get(), &go, 1) != 0) _exit(3);  // both start when the pipe closes
       try {
         TIniFile ini(Path);
         for (int i = 0; i < kKeys; ++i) ini.WriteInteger("S", prefix + std::to_string(i), i);
@@ -379,8 +381,8 @@ TEST_F(IniFileTest, TwoProcessesWritingAtOnceLoseNothing) {
     }
     writers.push_back(child);
   }
-  close(start[0]);
-  close(start[1]);
+  startRead.Reset();
+  startWrite.Reset();
   for (const pid_t child : writers) {
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);

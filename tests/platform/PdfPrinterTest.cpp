@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "platform/Encoding.h"
+#include "platform/FileDescriptor.h"
 #include "platform/Printers.h"
 #include "platform/SysUtils.h"
 #include "platform/SystemSpooler.h"
@@ -295,12 +296,12 @@ TEST_F(PdfPrinterTest, TemporaryFilesNobodyHoldsAreRemovedWhenThePrinterIsSetUp)
   std::ofstream(Folder + "/.quillmoor-dead01.part") << "%PDF-1.4 cut short";
   std::ofstream(Folder + "/.quillmoor-notes.txt") << "not ours";
   std::ofstream(Folder + "/kept.pdf") << "kept";
-  const int held = ::open((Folder + "/.quillmoor-alive1.part").c_str(), O_RDWR | O_CREAT, 0600);
-  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  const TFileDescriptor held(
+      ::open((Folder + "/.quillmoor-alive1.part").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+  ASSERT_EQ(::flock(held.Get(), LOCK_EX), 0);
   SetSpooler(CreateSystemSpooler(Folder));
   EXPECT_THAT(FilesIn(Folder),
               ElementsAre(".quillmoor-alive1.part", ".quillmoor-notes.txt", "kept.pdf"));
-  ::close(held);
 }
 
 TEST_F(PdfPrinterTest, AbortedJobLeavesNoFile) {

@@ -4,6 +4,8 @@
 #include <QSizeF>
 
 #include "platform/QtPrinting.h"
+#include "platform/SysUtils.h"
+#include "printer/KwPrinters.h"
 
 using testing::ElementsAre;
 
@@ -71,6 +73,86 @@ TEST(DevModeMerge, UnknownPaperBecomesTheDefaultAndTheKeyPicksAmongEqualNumbers)
   EXPECT_EQ(SelectedPaper(caps, block)->Name, "A4 borderless");
   ASSERT_GT(MergeDevMode(caps, block->data()), 0);
   EXPECT_EQ(SelectedPaper(caps, block)->Name, "A4 borderless");
+}
+
+// Printers "P" and "Q" whose paper lists grow by one paper at every reading, so that answers from
+// two readings cannot pass for one.
+class TGrowingSpooler : public TCapsSpooler {
+ public:
+  int Reads = 0;
+
+  std::vector<TPrinterInfo> EnumPrinters() override { return {{"P", 0}, {"Q", 0}}; }
+  std::string DefaultPrinterName() override { return "P"; }
+  std::vector<std::string> EnumPorts() override { return {}; }
+  void GetDriverAndPort(const std::string&, std::string&, std::string&) override {}
+  std::unique_ptr<TPrinterHandle> OpenPrinter(const std::string&) override { return nullptr; }
+  std::unique_ptr<TPrintDevice> CreateDC(const std::string&, const THGlobal&) override {
+    return nullptr;
+  }
+
+ protected:
+  TPrinterCaps ReadCaps(const std::string& device) override {
+    if (device != "P" && device != "Q") throw EPrinter("no printer " + device);
+    ++Reads;
+    QList<QPageSize> sizes;
+    for (int i = 0; i <= Reads; ++i) sizes.append(Custom(device + std::to_string(i), 80 + i));
+    TPrinterCaps caps;
+    caps.Papers = NumberPapers(sizes);
+    return caps;
+  }
+};
+
+std::vector<std::string> Names(const std::vector<char>& fields, int count) {
+  std::vector<std::string> names;
+  for (int i = 0; i < count; ++i)
+    names.emplace_back(fields.data() + i * kPaperNameLength,
+                       strnlen(fields.data() + i * kPaperNameLength, kPaperNameLength));
+  return names;
+}
+
+// A paper list is a count query and two fills: one reading answers all three, so the fills never
+// write more entries than the count made room for.
+TEST(CapsSpooler, FillsAnswerFromTheReadingTheirCountCameFrom) {
+  TGrowingSpooler spooler;
+  ASSERT_EQ(spooler.DeviceCapabilities("P", "", DC_PAPERS, nullptr, nullptr), 2);
+  ASSERT_EQ(spooler.DeviceCapabilities("Q", "", DC_PAPERS, nullptr, nullptr), 3);
+  std::vector<std::uint16_t> numbers(8, 0xFFFF);
+  std::vector<char> fields(8 * kPaperNameLength, '#');
+  EXPECT_EQ(spooler.DeviceCapabilities("P", "", DC_PAPERS, numbers.data(), nullptr), 2);
+  EXPECT_EQ(spooler.DeviceCapabilities("P", "", DC_PAPERNAMES, fields.data(), nullptr), 2);
+  EXPECT_THAT(numbers, ElementsAre(256, 257, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF));
+  EXPECT_THAT(Names(fields, 2), ElementsAre("P0", "P1"));
+  EXPECT_EQ(fields[2 * kPaperNameLength], '#');
+  EXPECT_EQ(spooler.Reads, 2);
+
+  // The printer object's paper list, through the spooler in use.
+  auto previous = SetSpooler(std::make_unique<TGrowingSpooler>());
+  std::vector<std::uint16_t> listed;
+  std::vector<std::string> names;
+  EXPECT_TRUE(ReadPaperList("Q", "", nullptr, listed, names));
+  EXPECT_EQ(static_cast<TGrowingSpooler&>(Spooler()).Reads, 1);
+  SetSpooler(std::move(previous));
+  EXPECT_THAT(names, ElementsAre("Q0", "Q1"));
+  EXPECT_THAT(listed, ElementsAre(256, 257));
+}
+
+// Everything else reads the printer afresh, so that a printer that changed is seen at once; a
+// printer that is gone is refused by each call in its way.
+TEST(CapsSpooler, DeviceModesAndCountsSeeThePrinterAsItIsNow) {
+  TGrowingSpooler spooler;
+  THGlobal block = spooler.DefaultDevMode("P");
+  EXPECT_EQ(ReadDevMode(block->data()).dmPaperSize, 256);
+  TPrinterHandle handle;
+  EXPECT_GT(spooler.DocumentProperties(handle, "P", block->data()), 0);
+  EXPECT_EQ(spooler.DeviceCapabilities("P", "", DC_PAPERNAMES, nullptr, nullptr), 4);
+  EXPECT_EQ(spooler.Reads, 3);
+
+  EXPECT_THROW(spooler.DefaultDevMode("X"), EPrinter);
+  EXPECT_EQ(spooler.DocumentProperties(handle, "X", block->data()), -1);
+  std::vector<std::uint16_t> numbers(8);
+  for (void* output : {static_cast<void*>(nullptr), static_cast<void*>(numbers.data())})
+    EXPECT_EQ(spooler.DeviceCapabilities("X", "", DC_PAPERS, output, nullptr), -1);
+  EXPECT_EQ(spooler.DeviceCapabilities("P", "", 3, nullptr, nullptr), -1);
 }
 
 }  // namespace
