@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "printer/KwPrinters.h"
@@ -115,12 +116,12 @@ std::string SettingsFileName() {
   return SettingsFile().FileName();
 }
 
-void SetSettingsFileName(std::string fileName) {
-  SettingsFileNameOverride() = std::move(fileName);
+std::string SetSettingsFileName(std::string fileName) {
+  return std::exchange(SettingsFileNameOverride(), std::move(fileName));
 }
 
-void SetOnSettingsLoaded(std::function<void()> handler) {
-  OnSettingsLoaded() = std::move(handler);
+std::function<void()> SetOnSettingsLoaded(std::function<void()> handler) {
+  return std::exchange(OnSettingsLoaded(), std::move(handler));
 }
 
 void LoadSettings() {
