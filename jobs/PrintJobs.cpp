@@ -227,8 +227,8 @@ int PrintText(const std::string& title, const std::string& text) {
   });
 }
 
-void SetOnJobHandedOver(std::function<void()> handler) {
-  OnJobHandedOver() = std::move(handler);
+std::function<void()> SetOnJobHandedOver(std::function<void()> handler) {
+  return std::exchange(OnJobHandedOver(), std::move(handler));
 }
 
 TPrintProgressHandler SetPrintProgressHandler(TPrintProgressHandler handler) {

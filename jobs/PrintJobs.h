@@ -25,5 +25,6 @@ int PrintFiles(const std::vector<std::string>& paths, bool OneJobPerFile,
 // Prints `text` as one job and one document under `title` (both Shift_JIS).
 int PrintText(const std::string& title, const std::string& text);
 
-// Called after every job that has been handed to the printer; empty for none.
-void SetOnJobHandedOver(std::function<void()> handler);
+// Called after every job that has been handed to the printer; empty for none. Returns the one it
+// replaces.
+std::function<void()> SetOnJobHandedOver(std::function<void()> handler);

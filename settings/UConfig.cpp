@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/XdgFolders.h"
@@ -87,12 +88,12 @@ std::string SettingsFileName() {
   return SettingsFile().FileName();
 }
 
-void SetSettingsFileName(std::string fileName) {
-  SettingsFileNameOverride() = std::move(fileName);
+std::string SetSettingsFileName(std::string fileName) {
+  return std::exchange(SettingsFileNameOverride(), std::move(fileName));
 }
 
-void SetOnSettingsLoaded(std::function<void()> handler) {
-  OnSettingsLoaded() = std::move(handler);
+std::function<void()> SetOnSettingsLoaded(std::function<void()> handler) {
+  return std::exchange(OnSettingsLoaded(), std::move(handler));
 }
 
 void LoadSettings() {

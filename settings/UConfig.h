@@ -35,8 +35,9 @@ TSettingsLocation SettingsLocationFor(const std::string& exePath);
 TIniFile SettingsFile();
 // The file the running program writes its settings to.
 std::string SettingsFileName();
-// Makes SettingsFile use `fileName` alone ("" goes back to the executable's): for tests.
-void SetSettingsFileName(std::string fileName);
+// Makes SettingsFile use `fileName` alone ("" goes back to the executable's): for tests. Returns
+// the one it replaces.
+std::string SetSettingsFileName(std::string fileName);
 
 // File to PrintOptions() (all but PageMin and PageMax) and the stored paper size onto KwPrinter;
 // a stored paper size the printer does not offer is replaced in the file by the printer's own.
@@ -48,8 +49,8 @@ void LoadSettings();
 void SaveSettings();
 
 // Called by LoadSettings once the stored options are in PrintOptions(), before the printer is
-// touched: the options dialog shows them. Empty for none.
-void SetOnSettingsLoaded(std::function<void()> handler);
+// touched: the options dialog shows them. Empty for none. Returns the one it replaces.
+std::function<void()> SetOnSettingsLoaded(std::function<void()> handler);
 
 // Output folder of the built-in PDF printer ([Printer] PdfFolder); "" stands for ~/PDF.
 std::string ReadPdfFolder();

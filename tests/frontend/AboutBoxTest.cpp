@@ -7,6 +7,7 @@
 #include "frontend/about.h"
 #include "platform/WidgetsDialogs.h"
 #include "tests/frontend/BrowserFixture.h"
+#include "tests/support/ScopedOverride.h"
 
 namespace {
 
@@ -16,20 +17,16 @@ const bool kEnvironment = UseWidgetsTestEnvironment();
 class AboutBoxTest : public TBrowserFixture {
  public:
   void SetUp() override {
-    Previous = SetErrorBoxHandler([this](const std::string& text) { Errors.push_back(text); });
     Box.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&Box));
-  }
-  void TearDown() override {
-    SetErrorBoxHandler(Previous);
-    TBrowserFixture::TearDown();
   }
 
   static void Click(QWidget* label) { QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(5, 5)); }
 
   TAboutBox Box;
-  TErrorBoxHandler Previous;
   std::vector<std::string> Errors;
+  TScopedOverride<SetErrorBoxHandler> RecordErrors{
+      [this](const std::string& text) { Errors.push_back(text); }};
 };
 
 TEST_F(AboutBoxTest, ShowsTheProductAndTheMakersAddresses) {

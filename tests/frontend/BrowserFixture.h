@@ -16,6 +16,16 @@
 
 class TBrowserFixture : public ::testing::Test {
  public:
+  TBrowserFixture() {
+    Temp.SetEnv("HOME", Temp / "home");
+    Temp.SetEnv("XDG_CONFIG_HOME", Temp / "config");
+    Temp.SetEnv("XDG_CONFIG_DIRS", Temp / "etc-xdg");
+    Temp.SetEnv("XDG_DATA_HOME", Temp / "data");
+    Temp.SetEnv("XDG_DATA_DIRS", Temp / "share");
+    Temp.SetEnv("XDG_CURRENT_DESKTOP", std::nullopt);
+    Temp.SetEnv("BROWSER", std::nullopt);
+    Temp.SetEnv("PATH", Temp / "bin" + ":/usr/bin:/bin");
+  }
   void TearDown() override { FinalizeOpenBrowser3(); }
 
   std::filesystem::path Path(const std::string& relative) const { return Temp.Path() / relative; }
@@ -64,12 +74,4 @@ class TBrowserFixture : public ::testing::Test {
   }
 
   TScratchFolder Temp;
-  TScopedEnv Home{"HOME", Path("home").string()};
-  TScopedEnv ConfigHome{"XDG_CONFIG_HOME", Path("config").string()};
-  TScopedEnv ConfigDirs{"XDG_CONFIG_DIRS", Path("etc-xdg").string()};
-  TScopedEnv DataHome{"XDG_DATA_HOME", Path("data").string()};
-  TScopedEnv DataDirs{"XDG_DATA_DIRS", Path("share").string()};
-  TScopedEnv Desktop{"XDG_CURRENT_DESKTOP", std::nullopt};
-  TScopedEnv BrowserVariable{"BROWSER", std::nullopt};
-  TScopedEnv SearchPath{"PATH", Path("bin").string() + ":/usr/bin:/bin"};
 };

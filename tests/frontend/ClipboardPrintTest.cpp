@@ -17,6 +17,7 @@
 #include "platform/Encoding.h"
 #include "platform/SysUtils.h"
 #include "settings/PrintOptions.h"
+#include "tests/support/ScopedOverride.h"
 #include "tests/support/WidgetsTestEnvironment.h"
 
 namespace {
@@ -46,16 +47,8 @@ std::string Repeat(const std::string& piece, int times) {
 // dialog by `User`.
 class ClipboardPrintTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    PrintOptions().Reset();
-    Previous = SetMessageDlgHandler(
-        [this](const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) {
-          Messages.push_back({text, type, buttons});
-          return mrOk;
-        });
-  }
+  void SetUp() override { PrintOptions().Reset(); }
   void TearDown() override {
-    SetMessageDlgHandler(Previous);
     PrintOptions().Reset();
     QGuiApplication::clipboard()->clear();
   }
@@ -87,8 +80,12 @@ class ClipboardPrintTest : public ::testing::Test {
   int Sheets = 3;
   // When set, the print is stopped with that many sheets handed over.
   std::optional<int> CancelledAfter;
-  TMessageDlgHandler Previous;
   std::vector<TShownMessage> Messages;
+  TScopedOverride<SetMessageDlgHandler> RecordMessages{
+      [this](const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) {
+        Messages.push_back({text, type, buttons});
+        return mrOk;
+      }};
   std::vector<TPrintCall> Printed;
   int Showings = 0;
   std::string ShownTitle;

@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QUrl>
 #include <cstdlib>
+#include <optional>
 
 #include "frontend/DesktopSession.h"
 #include "frontend/FormRgn.h"
@@ -40,6 +41,8 @@
 #include "settings/configForm.h"
 #include "tests/frontend/VexmoRun.h"
 #include "tests/support/FakeSpooler.h"
+#include "tests/support/ScopedOverride.h"
+#include "tests/support/ScopedSpooler.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/WidgetsTestEnvironment.h"
 
@@ -65,17 +68,7 @@ class Form1Test : public ::testing::Test {
  protected:
   void SetUp() override {
     PrintOptions().Reset();
-    SetSettingsFileName((Scratch.Path() / "vexmo.ini").string());
-    PreviousDialogs = SetMessageDlgHandler(
-        [this](const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) {
-          Shown.push_back({text, type, buttons});
-          return (buttons & mbYes) ? Answer : mrOk;
-        });
     Application().OnException = [this](const std::exception& e) { Errors.push_back(e.what()); };
-    PreviousShell = SetShellNotifyIconHandler([this](unsigned message, const TNotifyIconData&) {
-      Shell.push_back(message);
-      return true;
-    });
   }
   void TearDown() override {
     Form.reset();
@@ -85,12 +78,8 @@ class Form1Test : public ::testing::Test {
     AboutBox = nullptr;
     delete configForm;
     configForm = nullptr;
-    SetShellNotifyIconHandler(PreviousShell);
     FinalizeKwPrinters();
-    SetPrinterObject(nullptr);
     Application().OnException = nullptr;
-    SetMessageDlgHandler(PreviousDialogs);
-    SetSettingsFileName("");
     PrintOptions().Reset();
   }
 
@@ -149,13 +138,24 @@ class Form1Test : public ::testing::Test {
 
   TFakeSpoolerGuard Fake;
   TScratchFolder Scratch;
+  // The built-in PDF printer in place of the fake, for the tests that set it.
+  std::optional<TScopedSpooler> SystemSpooler;
+  TScopedOverride<SetSettingsFileName> SettingsFile{Scratch / "vexmo.ini"};
   std::unique_ptr<TForm1> Form;
   std::vector<TShown> Shown;
   std::vector<std::string> Errors;
   TModalResult Answer = mrNo;
-  TMessageDlgHandler PreviousDialogs;
+  TScopedOverride<SetMessageDlgHandler> AnswerDialogs{
+      [this](const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) {
+        Shown.push_back({text, type, buttons});
+        return (buttons & mbYes) ? Answer : mrOk;
+      }};
   std::vector<unsigned> Shell;  // requests to the notification area
-  TShellNotifyIconHandler PreviousShell;
+  TScopedOverride<SetShellNotifyIconHandler> RecordShell{
+      [this](unsigned message, const TNotifyIconData&) {
+        Shell.push_back(message);
+        return true;
+      }};
 };
 
 namespace {
@@ -258,10 +258,9 @@ TEST_F(Form1Test, APackedListOfMissingFilesPrintsNothingAndReportsZeroSheets) {
 
 // On the built-in PDF printer, with no CUPS server answering.
 TEST_F(Form1Test, ABinaryFilePrintsWhenTheQuestionIsAnsweredYes) {
-  TScopedEnv cups("CUPS_SERVER", (Scratch.Path() / "no-cups.sock").string());
+  Scratch.SetEnv("CUPS_SERVER", Scratch / "no-cups.sock");
   const fs::path pdfFolder = Scratch.Path() / "PDF";
-  SetSpooler(CreateSystemSpooler(pdfFolder.string()));
-  SetPrinterObject(nullptr);
+  SystemSpooler.emplace(CreateSystemSpooler(pdfFolder.string()));
   InstallFontSubstitutes();
   InitializeKwPrinters();
   Answer = mrYes;
@@ -279,10 +278,9 @@ TEST_F(Form1Test, ABinaryFilePrintsWhenTheQuestionIsAnsweredYes) {
 // A long file dropped with a short one behind it, cancelled in the progress window after a few
 // pages: nothing of it reaches the PDF folder, the message says so, and the waiting drop prints.
 TEST_F(Form1Test, CancelInTheProgressWindowDropsTheJobAndTheWaitingDropPrintsAfterIt) {
-  TScopedEnv cups("CUPS_SERVER", (Scratch.Path() / "no-cups.sock").string());
+  Scratch.SetEnv("CUPS_SERVER", Scratch / "no-cups.sock");
   const fs::path pdfFolder = Scratch.Path() / "PDF";
-  SetSpooler(CreateSystemSpooler(pdfFolder.string()));
-  SetPrinterObject(nullptr);
+  SystemSpooler.emplace(CreateSystemSpooler(pdfFolder.string()));
   InstallFontSubstitutes();
   InitializeKwPrinters();
   Settings("[Option]\nHideTaskbar=1\n");
@@ -298,8 +296,8 @@ TEST_F(Form1Test, CancelInTheProgressWindowDropsTheJobAndTheWaitingDropPrintsAft
   window.Clock = [&now] { return now += 100; };
   // The user: drops a second file at page 3, reads the window at page 6 and presses キャンセル.
   std::string seen, tip;
-  const TPrintProgressHandler form = SetPrintProgressHandler(nullptr);
-  SetPrintProgressHandler([&](const TPrintProgress& p) {
+  TPrintProgressHandler form;
+  const TScopedOverride<SetPrintProgressHandler> watch([&](const TPrintProgress& p) {
     form(p);
     if (p.Stage != TProgressStage::Page || p.FileName != "big.txt") return;
     if (p.Page == 3) {
@@ -312,6 +310,7 @@ TEST_F(Form1Test, CancelInTheProgressWindowDropsTheJobAndTheWaitingDropPrintsAft
     tip = Form->TrayIcon1->TipHelp();
     window.CancelBtn->click();
   });
+  form = watch.Replaced();
 
   EXPECT_FALSE(PrintFileList({big}, true));
 
@@ -441,7 +440,8 @@ TEST_F(Form1Test, TheTrayIconFollowsTheOptionAtTheNextToggle) {
 
 TEST_F(Form1Test, ARefusedTrayIconIsShownAndTheWindowRunsOn) {
   Settings("[Option]\nHideTaskbar=1\n");
-  SetShellNotifyIconHandler([](unsigned, const TNotifyIconData&) { return false; });
+  const TScopedOverride<SetShellNotifyIconHandler> refusing(
+      [](unsigned, const TNotifyIconData&) { return false; });
   FakePrinters({"Fake"});
   Create({File("a.txt", "alpha")}, true);
   EXPECT_EQ(Errors, std::vector<std::string>{"タスクトレイにアイコンを登録できません。"});
@@ -690,7 +690,7 @@ TEST_F(Form1Test, TheFontDialogOpensOnTheSubstitutedPrintFontAndOkKeepsIt) {
 // entry passes the desktop-entry validator, also for a path that needs quoting.
 TEST_F(Form1Test, TheAutostartItemWritesAndRemovesTheSessionEntry) {
   const std::string config = (Scratch.Path() / "config").string();
-  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  Scratch.SetEnv("XDG_CONFIG_HOME", config);
   const std::string entry = config + "/autostart/quillmoor.desktop";
   ASSERT_EQ(AutostartEntryPath(), entry);
   FakePrinters({"Fake"});
@@ -731,7 +731,6 @@ TEST_F(Form1Test, TheAutostartItemWritesAndRemovesTheSessionEntry) {
     EXPECT_EQ(e.Message, "自動起動の設定を書き込めません: " + entry);
   }
   EXPECT_FALSE(Form->AutostartMenu->isChecked());
-  unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST_F(Form1Test, TheClipboardCommandPrintsUnderTheTypedTitle) {
@@ -778,8 +777,8 @@ TEST_F(Form1Test, AnExceptionFromAMenuCommandGoesToTheErrorBoxAndTheProgramGoesO
   FakePrinters({});  // the setup dialog has no printer to show
   Create({});
   std::vector<std::string> boxes;
-  const TErrorBoxHandler previous =
-      SetErrorBoxHandler([&](const std::string& text) { boxes.push_back(text); });
+  const TScopedOverride<SetErrorBoxHandler> recordBoxes(
+      [&](const std::string& text) { boxes.push_back(text); });
   Form->show();
   Form->PopupMenu1->popup(Form->pos());
   ASSERT_TRUE(QTest::qWaitForWindowExposed(Form->PopupMenu1));
@@ -787,7 +786,6 @@ TEST_F(Form1Test, AnExceptionFromAMenuCommandGoesToTheErrorBoxAndTheProgramGoesO
   QTest::keyClick(Form->PopupMenu1, Qt::Key_Return);
   EXPECT_TRUE(WaitUntil([&] { return !boxes.empty(); }));
   EXPECT_EQ(boxes, std::vector<std::string>{"デフォルトのプリンターが選択されていません."});
-  SetErrorBoxHandler(previous);
   // The window still answers its menu.
   Form->ChangeSize->trigger();
   EXPECT_EQ(Form->size(), QSize(64, 64));

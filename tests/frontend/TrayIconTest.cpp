@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "frontend/TrayIcon.h"
+#include "tests/support/ScopedOverride.h"
 #include "tests/support/WidgetsTestEnvironment.h"
 
 namespace {
@@ -32,17 +33,11 @@ struct TShellCall {
 class TrayIconTest : public testing::Test {
  protected:
   void SetUp() override {
-    Previous = SetShellNotifyIconHandler([this](unsigned message, const TNotifyIconData& data) {
-      Calls.push_back({message, data.uID, data.uFlags, data.szTip, !data.hIcon.isNull()});
-      return message == NIM_ADD ? AcceptAdd : AcceptModify;
-    });
     QGuiApplication::styleHints()->setMouseDoubleClickInterval(kDoubleClickTime);
     QPixmap pixmap(16, 16);
     pixmap.fill(Qt::blue);
     Picture = QIcon(pixmap);
   }
-  void TearDown() override { SetShellNotifyIconHandler(Previous); }
-
   // An icon with a picture, shown in the notification area.
   std::unique_ptr<TTrayIcon> ShownIcon() {
     auto icon = std::make_unique<TTrayIcon>(nullptr);
@@ -63,7 +58,11 @@ class TrayIconTest : public testing::Test {
   QIcon Picture;
 
  private:
-  TShellNotifyIconHandler Previous;
+  TScopedOverride<SetShellNotifyIconHandler> RecordCalls{
+      [this](unsigned message, const TNotifyIconData& data) {
+        Calls.push_back({message, data.uID, data.uFlags, data.szTip, !data.hIcon.isNull()});
+        return message == NIM_ADD ? AcceptAdd : AcceptModify;
+      }};
 };
 
 void ExpectCannotRegister(const std::function<void()>& action) {

@@ -52,6 +52,7 @@
 #include "tests/frontend/BrowserFixture.h"
 #include "tests/support/FakeSpooler.h"
 #include "tests/support/Programs.h"
+#include "tests/support/ScopedOverride.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/WidgetsTestEnvironment.h"
 
@@ -88,11 +89,11 @@ class TXvfbEnvironment : public TWidgetsTestEnvironment {
     while (poll(&wait, 1, 20000) == 1 && read(ready[0], &c, 1) == 1 && c != '\n') number += c;
     close(ready[0]);
     ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-    setenv("DISPLAY", (":" + number).c_str(), 1);
-    unsetenv("WAYLAND_DISPLAY");
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    Env.Set("DISPLAY", ":" + number);
+    Env.Set("WAYLAND_DISPLAY", std::nullopt);
+    Env.Set("QT_QPA_PLATFORM", "xcb");
     // No session bus: the status icon uses the X11 tray protocol, as with the tray host below.
-    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quillmoor-test-bus", 1);
+    Env.Set("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quillmoor-test-bus");
     TWidgetsTestEnvironment::SetUp();
   }
 
@@ -107,6 +108,7 @@ class TXvfbEnvironment : public TWidgetsTestEnvironment {
 
  private:
   pid_t Server = -1;
+  TScopedEnv Env;
 };
 
 const auto* const kEnvironment = testing::AddGlobalTestEnvironment(new TXvfbEnvironment);
@@ -471,7 +473,6 @@ class IconWindowX11Test : public testing::Test {
  protected:
   void SetUp() override {
     PrintOptions().Reset();
-    SetSettingsFileName((Scratch.Path() / "vexmo.ini").string());
     TFakePrinter printer;
     printer.Name = "Fake";
     Fake->Printers = {printer};
@@ -484,8 +485,6 @@ class IconWindowX11Test : public testing::Test {
     delete configForm;
     configForm = nullptr;
     FinalizeKwPrinters();
-    SetPrinterObject(nullptr);
-    SetSettingsFileName("");
     PrintOptions().Reset();
   }
 
@@ -509,6 +508,7 @@ class IconWindowX11Test : public testing::Test {
 
   TFakeSpoolerGuard Fake;
   TScratchFolder Scratch;
+  TScopedOverride<SetSettingsFileName> SettingsFile{Scratch / "vexmo.ini"};
   TBackdrop Backdrop;
   std::unique_ptr<TForm1> Form;
 };

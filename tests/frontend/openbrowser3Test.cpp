@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
                      const std::string own = t.Browser("own");
                      t.DesktopEntry("common.desktop", common + " %u");
                      t.DesktopEntry("own.desktop", own + " %u");
-                     setenv("XDG_CURRENT_DESKTOP", "Other:TestDE", 1);
+                     t.Temp.SetEnv("XDG_CURRENT_DESKTOP", "Other:TestDE");
                      WriteFileBytes(
                          t.Path("config/mimeapps.list"),
                          "[Default Applications]\nx-scheme-handler/http=common.desktop\n");
@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{"BrowserVariable",
                    [](TBrowserFixture& t) {
                      const std::string browser = t.Browser("variable");
-                     setenv("BROWSER", "not-installed-anywhere:variable --new %s", 1);
+                     t.Temp.SetEnv("BROWSER", "not-installed-anywhere:variable --new %s");
                      return browser;
                    }},
         LookupCase{"EntryNotInstalled",

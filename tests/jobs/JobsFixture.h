@@ -16,6 +16,7 @@
 #include "printer/KwPrinters.h"
 #include "settings/PrintOptions.h"
 #include "tests/support/FakeSpooler.h"
+#include "tests/support/ScopedOverride.h"
 #include "tests/support/ScratchFolder.h"
 
 struct TShownDialog {
@@ -57,16 +58,10 @@ class JobsTest : public ::testing::Test {
     Fake->Printers = {MakePrinter("Fake")};
     Fake->Default = "Fake";
     InitializeKwPrinters();
-    PreviousDialogs = SetMessageDlgHandler(
-        [this](const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) {
-          Dialogs.push_back({text, type, buttons});
-          return (buttons & mbYes) ? Answer : mrOk;
-        });
   }
   void TearDown() override {
     Application().OnProcessMessages = nullptr;
     Application().OnException = nullptr;
-    SetMessageDlgHandler(PreviousDialogs);
     KwPrinter->Abort();
     FinalizeKwPrinters();
     PrintOptions().Reset();
@@ -118,5 +113,9 @@ class JobsTest : public ::testing::Test {
   TScratchFolder Scratch;
   std::vector<TShownDialog> Dialogs;
   TModalResult Answer = mrNo;
-  TMessageDlgHandler PreviousDialogs;
+  TScopedOverride<SetMessageDlgHandler> AnswerDialogs{
+      [this](const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) {
+        Dialogs.push_back({text, type, buttons});
+        return (buttons & mbYes) ? Answer : mrOk;
+      }};
 };

@@ -24,18 +24,6 @@ const char* StageName(TProgressStage stage) {
 
 class ProgressTest : public JobsTest {
  protected:
-  void SetUp() override {
-    JobsTest::SetUp();
-    Previous = SetPrintProgressHandler([this](const TPrintProgress& p) {
-      Reports.push_back(p);
-      if (OnReport) OnReport(p);
-    });
-  }
-  void TearDown() override {
-    SetPrintProgressHandler(Previous);
-    JobsTest::TearDown();
-  }
-
   // One report as a line: stage, file's place, name, page, sheets, and "cancelled" at the end.
   static std::string Line(const TPrintProgress& p) {
     std::ostringstream line;
@@ -51,7 +39,10 @@ class ProgressTest : public JobsTest {
 
   std::vector<TPrintProgress> Reports;
   std::function<void(const TPrintProgress&)> OnReport;
-  TPrintProgressHandler Previous;
+  TScopedOverride<SetPrintProgressHandler> RecordProgress{[this](const TPrintProgress& p) {
+    Reports.push_back(p);
+    if (OnReport) OnReport(p);
+  }};
 };
 
 TEST_F(ProgressTest, EveryPageBoundaryAndDocumentIsToldWithSheetsBegunAndBytes) {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -15,6 +16,7 @@
 #include "platform/SystemSpooler.h"
 #include "printer/KwPrinters.h"
 #include "tests/support/QtTestEnvironment.h"
+#include "tests/support/ScopedSpooler.h"
 
 namespace fs = std::filesystem;
 using testing::Contains;
@@ -35,7 +37,6 @@ struct TPaperList {
 class CupsSpoolerTest : public TTempFolderTest {
  protected:
   void SetUp() override {
-    TTempFolderTest::SetUp();
     if (geteuid() != 0) GTEST_SKIP() << "a private cupsd needs root";
     int status = 0;
     const std::string errors = Dir + "/private-cupsd.err";
@@ -46,14 +47,12 @@ class CupsSpoolerTest : public TTempFolderTest {
       FAIL() << "private cupsd did not start: " << RunCommand("cat " + ShellQuote(errors));
     }
     UseCupsServer(Server + "/cups.sock");
-    SetSpooler(CreateSystemSpooler(Dir + "/pdf"));
-    SetPrinterObject(nullptr);
+    SystemSpooler.emplace(CreateSystemSpooler(Dir + "/pdf"));
   }
   void TearDown() override {
-    SetPrinterObject(nullptr);
-    SetSpooler(nullptr);
+    // A job the printer object still holds goes to the server before it stops.
+    SystemSpooler.reset();
     if (!Server.empty()) RunCommand(ShellQuote(kScript) + " stop " + ShellQuote(Server));
-    TTempFolderTest::TearDown();
   }
 
   // Runs a CUPS administration command against the private server; true on success.
@@ -108,6 +107,7 @@ class CupsSpoolerTest : public TTempFolderTest {
   }
 
   std::string Server;
+  std::optional<TScopedSpooler> SystemSpooler;
 };
 
 TEST_F(CupsSpoolerTest, ListsTheQueuesThenThePdfPrinter) {
@@ -139,8 +139,8 @@ class CupsDefaultPrinterTest : public CupsSpoolerTest,
 // LPDEST before PRINTER; either naming the PDF printer selects it although CUPS knows no such
 // queue; "lp" in PRINTER is no choice.
 TEST_P(CupsDefaultPrinterTest, EnvironmentChoosesTheDefault) {
-  if (GetParam().Lpdest) setenv("LPDEST", GetParam().Lpdest, 1);
-  if (GetParam().Printer) setenv("PRINTER", GetParam().Printer, 1);
+  if (GetParam().Lpdest) Scratch.SetEnv("LPDEST", GetParam().Lpdest);
+  if (GetParam().Printer) Scratch.SetEnv("PRINTER", GetParam().Printer);
   EXPECT_EQ(Spooler().DefaultPrinterName(), GetParam().Default);
   SetPrinterObject(nullptr);
   EXPECT_EQ(Printer().Printers()[Printer().PrinterIndex()], GetParam().Default);
@@ -439,7 +439,7 @@ TEST_F(CupsSpoolerTest, FailureAtHandOverSaysWhatFailed) {
 TEST_F(CupsSpoolerTest, NamedPrinterThatDoesNotExistIsAnError) {
   for (const char* variable : {"LPDEST", "PRINTER"}) {
     SCOPED_TRACE(variable);
-    setenv(variable, "NoSuchQueue", 1);
+    Scratch.SetEnv(variable, "NoSuchQueue");
     try {
       Spooler().DefaultPrinterName();
       ADD_FAILURE() << "a missing printer became the default";
@@ -449,7 +449,7 @@ TEST_F(CupsSpoolerTest, NamedPrinterThatDoesNotExistIsAnError) {
     }
     SetPrinterObject(nullptr);
     EXPECT_THROW(Printer().PrinterIndex(), EPrinter);
-    unsetenv(variable);
+    Scratch.SetEnv(variable, std::nullopt);
   }
 }
 

@@ -1,11 +1,11 @@
-#include "platform/FileSearch.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <optional>
 #include <string>
 
+#include "platform/FileSearch.h"
+#include "tests/support/ScopedOverride.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace {
@@ -57,10 +57,9 @@ class TUnlistableFolder : public TDirectoryReader {
 
 TEST(FindFirstFileFakeTest, UnlistableFolderKeepsGivenName) {
   TUnlistableFolder disk;
-  TDirectoryReader* previous = SetDirectoryReader(&disk);
+  TScopedOverride<SetDirectoryReader> onDisk(&disk);
   EXPECT_EQ(FindFirstFile("/locked/File.txt"), "File.txt");
   EXPECT_EQ(FindFirstFile("/locked/F*"), std::nullopt);
-  SetDirectoryReader(previous);
 }
 
 }  // namespace

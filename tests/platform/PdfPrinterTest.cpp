@@ -16,6 +16,7 @@
 #include "platform/SysUtils.h"
 #include "platform/SystemSpooler.h"
 #include "tests/support/QtTestEnvironment.h"
+#include "tests/support/ScopedSpooler.h"
 
 namespace fs = std::filesystem;
 using testing::ElementsAre;
@@ -42,18 +43,6 @@ std::vector<std::string> FilesIn(const std::string& folder) {
 // The system spooler with no CUPS server answering, so the built-in PDF printer is all there is.
 class PdfPrinterTest : public TTempFolderTest {
  protected:
-  void SetUp() override {
-    TTempFolderTest::SetUp();
-    Folder = Dir + "/PDF out";
-    SetSpooler(CreateSystemSpooler(Folder));
-    SetPrinterObject(nullptr);
-  }
-  void TearDown() override {
-    SetPrinterObject(nullptr);
-    SetSpooler(nullptr);
-    TTempFolderTest::TearDown();
-  }
-
   TPdfSpooler& Pdf() { return dynamic_cast<TSystemSpooler&>(Spooler()).Pdf(); }
 
   // Selects the PDF printer with `orientation` and `paper` merged into its settings as the
@@ -84,7 +73,8 @@ class PdfPrinterTest : public TTempFolderTest {
     return Pdf().LastOutput();
   }
 
-  std::string Folder;
+  const std::string Folder = Dir + "/PDF out";
+  TScopedSpooler SystemSpooler{CreateSystemSpooler(Folder)};
 };
 
 TEST_F(PdfPrinterTest, IsListedAndTheDefaultWhenNoCupsServerAnswers) {
@@ -129,8 +119,7 @@ TEST_F(PdfPrinterTest, JobOfAFolderGivenWithATildeLandsInTheHomeFolder) {
   const std::string cwd = fs::current_path();
   fs::create_directories(Dir + "/work");
   fs::current_path(Dir + "/work");
-  SetSpooler(CreateSystemSpooler("~/Printed PDF"));
-  SetPrinterObject(nullptr);
+  TScopedSpooler inHome(CreateSystemSpooler("~/Printed PDF"));
   const std::string pdf = PrintJob("report", {"1"});
   fs::current_path(cwd);
   EXPECT_EQ(pdf, Dir + "/home/Printed PDF/report.pdf");
@@ -141,7 +130,7 @@ TEST_F(PdfPrinterTest, JobOfAFolderGivenWithATildeLandsInTheHomeFolder) {
 // With no scheduler answering, a queue the user named cannot be had, and the PDF printer does not
 // stand in for it; naming the PDF printer itself still works.
 TEST_F(PdfPrinterTest, NamedQueueWithoutAnyCupsServerIsAnError) {
-  setenv("PRINTER", "SomeQueue", 1);
+  Scratch.SetEnv("PRINTER", "SomeQueue");
   try {
     Spooler().DefaultPrinterName();
     ADD_FAILURE() << "the PDF printer stood in for SomeQueue";
@@ -150,9 +139,8 @@ TEST_F(PdfPrinterTest, NamedQueueWithoutAnyCupsServerIsAnError) {
                 HasSubstr("プリンター「SomeQueue」(PRINTER で指定): 印刷スケジューラー "));
     EXPECT_THAT(e.Message, HasSubstr("に接続できません"));
   }
-  setenv("PRINTER", kPdfPrinterName, 1);
+  Scratch.SetEnv("PRINTER", kPdfPrinterName);
   EXPECT_EQ(Spooler().DefaultPrinterName(), kPdfPrinterName);
-  unsetenv("PRINTER");
 }
 
 TEST_F(PdfPrinterTest, PaperListHasTheUsualNumbersAndNames) {
@@ -299,7 +287,7 @@ TEST_F(PdfPrinterTest, TemporaryFilesNobodyHoldsAreRemovedWhenThePrinterIsSetUp)
   const TFileDescriptor held(
       ::open((Folder + "/.quillmoor-alive1.part").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
   ASSERT_EQ(::flock(held.Get(), LOCK_EX), 0);
-  SetSpooler(CreateSystemSpooler(Folder));
+  TScopedSpooler setUpAgain(CreateSystemSpooler(Folder));
   EXPECT_THAT(FilesIn(Folder),
               ElementsAre(".quillmoor-alive1.part", ".quillmoor-notes.txt", "kept.pdf"));
 }
@@ -319,10 +307,7 @@ class PdfUnwritableFolderTest : public TTempFolderTest,
                                 public testing::WithParamInterface<const char*> {
  protected:
   void TearDown() override {
-    SetPrinterObject(nullptr);
-    SetSpooler(nullptr);
     if (!Mounted.empty()) umount(Mounted.c_str());
-    TTempFolderTest::TearDown();
   }
 
   // A folder that even root cannot write in.
@@ -342,8 +327,7 @@ class PdfUnwritableFolderTest : public TTempFolderTest,
 TEST_P(PdfUnwritableFolderTest, BeginDocRaisesWithAMessage) {
   const std::string folder = MakeFolder(GetParam());
   if (folder.empty()) GTEST_SKIP() << "read-only mounts are not permitted here";
-  SetSpooler(CreateSystemSpooler(folder));
-  SetPrinterObject(nullptr);
+  TScopedSpooler unwritable(CreateSystemSpooler(folder));
   Printer().Title = "job";
   try {
     Printer().BeginDoc();

@@ -500,7 +500,7 @@ TEST_F(PdfWriterTest, NumbersDoNotFollowTheLocale) {
   RunCommand("localedef -i de_DE -f UTF-8 " + ShellQuote(Dir + "/de_DE.UTF-8") + " 2>&1", &status);
   ASSERT_EQ(status, 0) << "localedef needs the locales package";
   const std::string previous = std::setlocale(LC_ALL, nullptr);
-  setenv("LOCPATH", Dir.c_str(), 1);
+  Scratch.SetEnv("LOCPATH", Dir);
   ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr);
   char decimal[16];
   std::snprintf(decimal, sizeof decimal, "%.1f", 0.5);
@@ -515,7 +515,6 @@ TEST_F(PdfWriterTest, NumbersDoNotFollowTheLocale) {
   device.Surface().TextOut(PrintFont("ＭＳ Ｐ明朝", fsBold), 1000, 2100, "fett");
   device.EndDoc();
   std::setlocale(LC_ALL, previous.c_str());
-  unsetenv("LOCPATH");
 
   int check = -1;
   EXPECT_THAT(RunCommand("qpdf --check " + ShellQuote(Pdf()) + " 2>&1", &check),

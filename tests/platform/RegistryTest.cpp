@@ -16,9 +16,12 @@ namespace {
 
 class TRegistryTest : public ::testing::Test {
  protected:
+  TRegistryTest() {
+    Scratch.SetEnv("XDG_CONFIG_HOME", Scratch.Path().string());
+    Scratch.SetEnv("HOME", Scratch / "home");
+  }
+
   TScratchFolder Scratch;
-  TScopedEnv Config{"XDG_CONFIG_HOME", Scratch.Path().string()};
-  TScopedEnv Home{"HOME", (Scratch.Path() / "home").string()};
   const fs::path Root = Scratch.Path() / "registry" / "HKEY_CURRENT_USER";
 };
 
@@ -36,7 +39,7 @@ TEST_F(TRegistryTest, RootFolderFollowsTheEnvironment) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Config.value_or("(unset)"));
-    TScopedEnv config("XDG_CONFIG_HOME", c.Config);
+    Scratch.SetEnv("XDG_CONFIG_HOME", c.Config);
     const fs::path expected = c.Base / "registry" / "HKEY_CURRENT_USER";
     EXPECT_EQ(CurrentUserRegistryFolder(), expected);
     TRegistry registry;

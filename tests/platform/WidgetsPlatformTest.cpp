@@ -9,7 +9,6 @@
 #include <QTimer>
 #include <QtTest/QTest>
 #include <cstdlib>
-#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -20,60 +19,42 @@
 #include "platform/SysUtils.h"
 #include "platform/WidgetsApplication.h"
 #include "platform/WidgetsDialogs.h"
+#include "tests/support/ScopedOverride.h"
+#include "tests/support/ScratchFolder.h"
 #include "tests/support/WidgetsTestEnvironment.h"
 
 namespace {
 
 const bool kEnvironment = UseWidgetsTestEnvironment();
 
-// Sets or unsets environment variables for one test and puts them back afterwards.
-class TEnvironmentVariables {
- public:
-  void Set(const char* name, const char* value) {
-    if (!Saved.count(name)) {
-      const char* old = std::getenv(name);
-      Saved[name] = old ? std::optional<std::string>(old) : std::nullopt;
-    }
-    if (value)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~TEnvironmentVariables() {
-    for (const auto& [name, value] : Saved) Set(name.c_str(), value ? value->c_str() : nullptr);
-  }
-
- private:
-  std::map<std::string, std::optional<std::string>> Saved;
-};
-
 // Offscreen without a display, and after the display's own platform when one is named (Qt tries
 // the list in turn, so a display that does not answer ends offscreen); a chosen platform stays.
 TEST(WidgetsApplicationTest, OffscreenWithoutDisplayOrAfterItAndNeverOverAChosenPlatform) {
   struct Case {
-    const char* Display;
-    const char* WaylandDisplay;
-    const char* Platform;
+    std::optional<std::string> Display;
+    std::optional<std::string> WaylandDisplay;
+    std::optional<std::string> Platform;
     const char* Expected;
   };
+  const std::nullopt_t unset = std::nullopt;
   const Case cases[] = {
-      {nullptr, nullptr, nullptr, "offscreen"},
-      {"", "", nullptr, "offscreen"},
-      {":0", nullptr, nullptr, "xcb;offscreen"},
-      {nullptr, "wayland-0", nullptr, "wayland;xcb;offscreen"},
-      {":0", "wayland-0", nullptr, "wayland;xcb;offscreen"},
-      {nullptr, nullptr, "vnc", "vnc"},
-      {":0", nullptr, "xcb", "xcb"},
+      {unset, unset, unset, "offscreen"},
+      {"", "", unset, "offscreen"},
+      {":0", unset, unset, "xcb;offscreen"},
+      {unset, "wayland-0", unset, "wayland;xcb;offscreen"},
+      {":0", "wayland-0", unset, "wayland;xcb;offscreen"},
+      {unset, unset, "vnc", "vnc"},
+      {":0", unset, "xcb", "xcb"},
   };
   for (const Case& c : cases) {
-    TEnvironmentVariables env;
+    TScopedEnv env;
     env.Set("DISPLAY", c.Display);
     env.Set("WAYLAND_DISPLAY", c.WaylandDisplay);
     env.Set("QT_QPA_PLATFORM", c.Platform);
     SelectQtPlatform();
     const char* platform = std::getenv("QT_QPA_PLATFORM");
     EXPECT_EQ(platform ? std::string(platform) : "(unset)", c.Expected ? c.Expected : "(unset)")
-        << "DISPLAY=" << (c.Display ? c.Display : "(unset)");
+        << "DISPLAY=" << c.Display.value_or("(unset)");
   }
 }
 
@@ -186,8 +167,8 @@ TEST(ErrorBoxTest, PeriodAppendedWhenLastCharacterSortsAboveFullStop) {
 // An exception thrown by an event handler is shown and the loop goes on.
 TEST(ErrorBoxTest, ExceptionsFromEventHandlersLandInTheErrorBox) {
   std::vector<std::string> shown;
-  const TErrorBoxHandler previous =
-      SetErrorBoxHandler([&](const std::string& text) { shown.push_back(text); });
+  const TScopedOverride<SetErrorBoxHandler> errorBox(
+      [&](const std::string& text) { shown.push_back(text); });
   bool laterEventRan = false;
   QTimer::singleShot(0, [] { throw EInOutError("ファイルを読めません"); });
   QTimer::singleShot(0, [] { throw std::runtime_error("bad state"); });
@@ -196,7 +177,6 @@ TEST(ErrorBoxTest, ExceptionsFromEventHandlersLandInTheErrorBox) {
     QCoreApplication::quit();
   });
   QCoreApplication::exec();
-  SetErrorBoxHandler(previous);
   EXPECT_EQ(shown, (std::vector<std::string>{"ファイルを読めません.", "bad state."}));
   EXPECT_TRUE(laterEventRan);
 }

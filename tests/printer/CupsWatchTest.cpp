@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +17,7 @@
 #include "platform/SystemSpooler.h"
 #include "printer/KwPrinterSetupDialog.h"
 #include "printer/KwPrinters.h"
+#include "tests/support/ScopedSpooler.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/WidgetsTestEnvironment.h"
 
@@ -61,15 +62,21 @@ std::vector<std::string> SetupDialogPrinters() {
 
 class CupsWatchTest : public ::testing::Test {
  protected:
+  CupsWatchTest() {
+    Scratch.SetEnv("HOME", Scratch / "home");
+    Scratch.SetEnv("XDG_CONFIG_HOME", Scratch / "config");
+    Scratch.SetEnv("CUPS_SERVERROOT", Scratch / "cups");
+    Scratch.SetEnv("LPDEST", std::nullopt);
+    Scratch.SetEnv("PRINTER", std::nullopt);
+  }
   void SetUp() override {
     if (geteuid() != 0) GTEST_SKIP() << "a private cupsd needs root";
     Server = Shell(kScript + " start 2>/dev/null");
     while (!Server.empty() && Server.back() == '\n') Server.pop_back();
     ASSERT_FALSE(Server.empty()) << "private cupsd did not start";
-    Env.emplace_back("CUPS_SERVER", Server + "/cups.sock");
+    Scratch.SetEnv("CUPS_SERVER", Server + "/cups.sock");
     cupsSetServer(nullptr);
-    SetSpooler(CreateSystemSpooler((Scratch.Path() / "pdf").string()));
-    SetPrinterObject(nullptr);
+    SystemSpooler.emplace(CreateSystemSpooler(Scratch / "pdf"));
     InitializeKwPrinters();
     KwPrinter->SetIndex(-1);
     KwPrinter->OnChange = [this](TKwPrinter&) { ++Changes; };
@@ -83,8 +90,6 @@ class CupsWatchTest : public ::testing::Test {
     Watch.reset();
     if (HookId) Application().UnhookMainWindow(HookId);
     if (KwPrinter) FinalizeKwPrinters();
-    SetPrinterObject(nullptr);
-    SetSpooler(nullptr);
     if (!Server.empty()) Shell(kScript + " stop '" + Server + "'");
   }
 
@@ -95,15 +100,7 @@ class CupsWatchTest : public ::testing::Test {
   }
 
   TScratchFolder Scratch;
-  std::deque<TScopedEnv> Env = [this] {
-    std::deque<TScopedEnv> env;
-    env.emplace_back("HOME", Scratch / "home");
-    env.emplace_back("XDG_CONFIG_HOME", Scratch / "config");
-    env.emplace_back("CUPS_SERVERROOT", Scratch / "cups");
-    env.emplace_back("LPDEST", std::nullopt);
-    env.emplace_back("PRINTER", std::nullopt);
-    return env;
-  }();
+  std::optional<TScopedSpooler> SystemSpooler;
   std::string Server;
   std::unique_ptr<TCupsWatcher> Watch;
   int HookId = 0;

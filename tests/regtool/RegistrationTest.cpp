@@ -190,8 +190,8 @@ TEST_P(TRegistrationTest, WritesWhatTheStateCallsFor) {
   scenario.Change(expected);
 
   if (way == TWay::Call) {
-    TScopedEnv home("HOME", Home.string());
-    TScopedEnv config("XDG_CONFIG_HOME", Config.string());
+    Scratch.SetEnv("HOME", Home.string());
+    Scratch.SetEnv("XDG_CONFIG_HOME", Config.string());
     EXPECT_EQ(RegisterWithUpdateChecker("vexmo", 1942, "Quillmoor"), scenario.Result);
   } else {
     const TRun run = RunTarnwell();
@@ -236,8 +236,8 @@ TEST_F(TTarnwellTest, SecondRunKeepsEditedVendorValuesAndIgnoresArguments) {
 // An invalid product key name fails after the vendor key was written; what was written stays.
 TEST_F(TTarnwellTest, FailureKeepsWhatWasWrittenBefore) {
   Put({{"Software/Tarnwell/", ""}});
-  TScopedEnv home("HOME", Home.string());
-  TScopedEnv config("XDG_CONFIG_HOME", Config.string());
+  Scratch.SetEnv("HOME", Home.string());
+  Scratch.SetEnv("XDG_CONFIG_HOME", Config.string());
   TTree expected = FolderTree(Root);
   AddVendorValues(expected);
 

@@ -13,6 +13,7 @@
 #include "settings/UConfig.h"
 #include "tests/support/FakeSpooler.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/ScopedOverride.h"
 #include "tests/support/ScratchFolder.h"
 
 class TSettingsFixture : public ::testing::Test {
@@ -26,16 +27,13 @@ class TSettingsFixture : public ::testing::Test {
 
   // Derived fixtures change Fake->Printers before this runs.
   void SetUp() override {
-    SetSettingsFileName(IniPath);
     PrintOptions().Reset();
     InitializeKwPrinters();
     if (!Fake->Printers.empty()) KwPrinter->SetIndex(-1);
   }
 
   void TearDown() override {
-    SetOnSettingsLoaded({});
     FinalizeKwPrinters();
-    SetSettingsFileName("");
     PrintOptions().Reset();
   }
 
@@ -51,4 +49,5 @@ class TSettingsFixture : public ::testing::Test {
   TFakeSpoolerGuard Fake;
   TScratchFolder Temp;
   std::string IniPath = (Temp.Path() / "vexmo.ini").string();
+  TScopedOverride<SetSettingsFileName> SettingsFile{IniPath};
 };

@@ -190,7 +190,7 @@ TEST_F(UConfigTest, StoredOptionsAreShownBeforeThePrinterIsTouched) {
   WriteFileBytes(IniPath, "[Option]\nTabSpace=9\n[Printer]\nPaperSize=8\n");
   const int callsBefore = Fake->DocumentPropertiesCalls;
   int shown = 0;
-  SetOnSettingsLoaded([&] {
+  const TScopedOverride<SetOnSettingsLoaded> showOptions([&] {
     ++shown;
     EXPECT_EQ(PrintOptions().TabSpace(), 9);
     EXPECT_EQ(Fake->DocumentPropertiesCalls, callsBefore);
@@ -218,7 +218,7 @@ TEST_F(UConfigTest, WithoutPrinterTheOptionsAreReadAndWrittenUpToThePaperSize) {
 TEST_F(UConfigTest, UnwritableFolderGivesTheErrorWithThePath) {
   WriteFileBytes((Temp.Path() / "folder").string(), "");
   const std::string path = (Temp.Path() / "folder/vexmo.ini").string();
-  SetSettingsFileName(path);
+  const TScopedOverride<SetSettingsFileName> settingsFile(path);
   try {
     SaveSettings();
     FAIL() << "no error";
@@ -230,7 +230,7 @@ TEST_F(UConfigTest, UnwritableFolderGivesTheErrorWithThePath) {
 TEST_F(UConfigTest, ReadOnlyFolderGivesTheErrorWithThePathAndKeepsTheOldFile) {
   const std::filesystem::path folder = Temp.Path() / "portable";
   const std::string path = (folder / "vexmo.ini").string();
-  SetSettingsFileName(path);
+  const TScopedOverride<SetSettingsFileName> settingsFile(path);
   SaveSettings();
   const std::string before = ReadFileBytes(path);
   if (!Temp.MakeUnwritable(folder)) GTEST_SKIP() << "this file system cannot lock a folder";
@@ -361,16 +361,17 @@ TEST(SettingsLocationTest, OneRuleDecidesWhatIsReadAndWritten) {
     std::filesystem::create_directories(temp.Path() / "opt");
     if (!c.ProgramFolderWritable && !temp.MakeUnwritable(temp.Path() / "opt"))
       GTEST_SKIP() << "a folder cannot be made read-only here";
-    TScopedEnv home("HOME", temp / "home");
-    TScopedEnv configHome("XDG_CONFIG_HOME",
-                          c.ConfigHome ? std::optional(temp / *c.ConfigHome) : std::nullopt);
-    if (c.ConfigHome && *c.ConfigHome == "relative") setenv("XDG_CONFIG_HOME", "relative", 1);
-    TScopedEnv configDirs("XDG_CONFIG_DIRS",
-                          c.ConfigDirs
-                              ? std::optional(expand(c.ConfigDirs->find(':') == std::string::npos
-                                                         ? "{}/" + *c.ConfigDirs
-                                                         : *c.ConfigDirs))
-                              : std::nullopt);
+    temp.SetEnv("HOME", temp / "home");
+    if (!c.ConfigHome)
+      temp.SetEnv("XDG_CONFIG_HOME", std::nullopt);
+    else
+      temp.SetEnv("XDG_CONFIG_HOME",
+                  *c.ConfigHome == "relative" ? *c.ConfigHome : temp / *c.ConfigHome);
+    temp.SetEnv("XDG_CONFIG_DIRS",
+                c.ConfigDirs ? std::optional(expand(c.ConfigDirs->find(':') == std::string::npos
+                                                        ? "{}/" + *c.ConfigDirs
+                                                        : *c.ConfigDirs))
+                             : std::nullopt);
     const TSettingsLocation location = SettingsLocationFor(temp / "opt/vexmo");
     EXPECT_EQ(location.FileName, temp / c.Written);
     EXPECT_EQ(location.DefaultsFileName, c.Defaults.empty() ? "" : temp / c.Defaults);

@@ -441,7 +441,7 @@ TEST_F(ConfigFormTest, OkClosesEvenWhenTheSettingsCannotBeWritten) {
   WriteFileBytes((Temp.Path() / "folder").string(), "");
   const std::string path = (Temp.Path() / "folder/vexmo.ini").string();
   TconfigForm& form = Open();
-  SetSettingsFileName(path);
+  const TScopedOverride<SetSettingsFileName> settingsFile(path);
   EXPECT_THROW(form.OKBtnClick(), EIniFileException);
   EXPECT_FALSE(form.isVisible());
   EXPECT_EQ(form.result(), QDialog::Accepted);

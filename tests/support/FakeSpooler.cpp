@@ -133,15 +133,3 @@ std::unique_ptr<TPrintDevice> TFakeSpooler::CreateDC(const std::string& device,
   const TFakePrinter& printer = Existing(device);
   return std::make_unique<TFakePrintDevice>(*this, printer, ReadDevMode(GlobalLock(devMode)));
 }
-
-TFakeSpoolerGuard::TFakeSpoolerGuard() {
-  auto fake = std::make_unique<TFakeSpooler>();
-  Fake = fake.get();
-  Previous = SetSpooler(std::move(fake));
-  SetPrinterObject(nullptr);
-}
-
-TFakeSpoolerGuard::~TFakeSpoolerGuard() {
-  SetPrinterObject(nullptr);
-  SetSpooler(std::move(Previous));
-}

@@ -4,11 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/Spooler.h"
 #include "tests/support/RecordingCanvas.h"
+#include "tests/support/ScopedSpooler.h"
 
 struct TFakePrinter {
   std::string Name;
@@ -72,16 +74,17 @@ class TFakeSpooler : public TSpooler {
   TFakePrinter& Existing(const std::string& name);
 };
 
-// Installs a fresh fake spooler (replacing the global printer object) and returns it; the
-// previous spooler is restored when the guard goes.
+// A fresh fake spooler in use, with a printer object of its own, for the life of the guard.
 class TFakeSpoolerGuard {
  public:
-  TFakeSpoolerGuard();
-  ~TFakeSpoolerGuard();
+  TFakeSpoolerGuard() : TFakeSpoolerGuard(std::make_unique<TFakeSpooler>()) {}
   TFakeSpooler& operator*() { return *Fake; }
   TFakeSpooler* operator->() { return Fake; }
 
  private:
+  explicit TFakeSpoolerGuard(std::unique_ptr<TFakeSpooler> fake)
+      : Fake(fake.get()), InUse(std::move(fake)) {}
+
   TFakeSpooler* Fake;
-  std::unique_ptr<TSpooler> Previous;
+  TScopedSpooler InUse;
 };

@@ -58,27 +58,19 @@ std::string CommandProgram(const std::string& command) {
 
 }  // namespace
 
-void TTempFolderTest::SetUp() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "quillmoor-test.XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  Dir = pattern;
-  for (const char* sub : {"/home", "/config", "/cups"})
-    std::filesystem::create_directory(Dir + sub);
-  setenv("HOME", (Dir + "/home").c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (Dir + "/config").c_str(), 1);
-  setenv("CUPS_SERVERROOT", (Dir + "/cups").c_str(), 1);
-  unsetenv("LPDEST");
-  unsetenv("PRINTER");
-  UseCupsServer(Dir + "/no-cups.sock");
-}
-
-void TTempFolderTest::TearDown() {
-  std::error_code ignored;
-  std::filesystem::remove_all(Dir, ignored);
+TTempFolderTest::TTempFolderTest() {
+  for (const char* sub : {"home", "config", "cups"})
+    std::filesystem::create_directory(Scratch / sub);
+  Scratch.SetEnv("HOME", Scratch / "home");
+  Scratch.SetEnv("XDG_CONFIG_HOME", Scratch / "config");
+  Scratch.SetEnv("CUPS_SERVERROOT", Scratch / "cups");
+  Scratch.SetEnv("LPDEST", std::nullopt);
+  Scratch.SetEnv("PRINTER", std::nullopt);
+  UseCupsServer(Scratch / "no-cups.sock");
 }
 
 void TTempFolderTest::UseCupsServer(const std::string& server) {
-  setenv("CUPS_SERVER", server.c_str(), 1);
+  Scratch.SetEnv("CUPS_SERVER", server);
   // libcups keeps the server it first used; make it read the variable again.
   cupsSetServer(nullptr);
 }

@@ -8,17 +8,20 @@
 #include <cstdint>
 #include <string>
 
-// A unique temporary folder for one test, removed afterwards. HOME, XDG_CONFIG_HOME and
-// CUPS_SERVERROOT point into it, so neither the user's nor the machine's settings are read, and
-// CUPS_SERVER names a socket where no server answers until a test sets its own.
+#include "tests/support/ScratchFolder.h"
+
+// A scratch folder for one test, removed afterwards. HOME, XDG_CONFIG_HOME and CUPS_SERVERROOT
+// point into it, so neither the user's nor the machine's settings are read, LPDEST and PRINTER are
+// unset, and CUPS_SERVER names a socket where no server answers until a test sets its own; each
+// variable gets its value back after the test.
 class TTempFolderTest : public testing::Test {
  protected:
-  void SetUp() override;
-  void TearDown() override;
+  TTempFolderTest();
   // Points libcups (and Qt's print support over it) at `server`.
-  static void UseCupsServer(const std::string& server);
+  void UseCupsServer(const std::string& server);
 
-  std::string Dir;
+  TScratchFolder Scratch;
+  const std::string Dir = Scratch.Path().string();
 };
 
 // Writes `orientation` and `paper` into the current printer's settings, lets the driver merge

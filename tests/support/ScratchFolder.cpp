@@ -56,19 +56,24 @@ bool TScratchFolder::MakeUnwritable(const fs::path& folder) {
   return access(folder.c_str(), W_OK) != 0;
 }
 
-TScopedEnv::TScopedEnv(std::string name, std::optional<std::string> value) : Name(std::move(name)) {
-  if (const char* old = std::getenv(Name.c_str())) Old = old;
+void TScopedEnv::Set(const std::string& name, const std::optional<std::string>& value) {
+  if (!Saved.contains(name)) {
+    const char* old = std::getenv(name.c_str());
+    Saved[name] = old ? std::optional<std::string>(old) : std::nullopt;
+  }
   if (value)
-    setenv(Name.c_str(), value->c_str(), 1);
+    setenv(name.c_str(), value->c_str(), 1);
   else
-    unsetenv(Name.c_str());
+    unsetenv(name.c_str());
 }
 
 TScopedEnv::~TScopedEnv() {
-  if (Old)
-    setenv(Name.c_str(), Old->c_str(), 1);
-  else
-    unsetenv(Name.c_str());
+  for (const auto& [name, value] : Saved) {
+    if (value)
+      setenv(name.c_str(), value->c_str(), 1);
+    else
+      unsetenv(name.c_str());
+  }
 }
 
 std::string ReadFileBytes(const fs::path& file) {

@@ -1,5 +1,6 @@
 // Temporary folders and environment for tests that work on files: every test gets its own folder,
-// removed afterwards, and can point HOME and XDG_* variables at it.
+// removed afterwards, and can point HOME, XDG_* and other variables at it for as long as the folder
+// lives.
 #pragma once
 
 #include <filesystem>
@@ -7,6 +8,22 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+// Environment variables changed for the life of the object: each one it sets or unsets gets back
+// the value it had before the first change.
+class TScopedEnv {
+ public:
+  TScopedEnv() = default;
+  ~TScopedEnv();
+  TScopedEnv(const TScopedEnv&) = delete;
+  TScopedEnv& operator=(const TScopedEnv&) = delete;
+
+  // Sets `name` to `value`, or unsets it for std::nullopt.
+  void Set(const std::string& name, const std::optional<std::string>& value);
+
+ private:
+  std::map<std::string, std::optional<std::string>> Saved;
+};
 
 class TScratchFolder {
  public:
@@ -28,22 +45,16 @@ class TScratchFolder {
   // the file system or the process's capabilities do not allow it.
   bool MakeUnwritable(const std::filesystem::path& folder);
 
+  // Sets the environment variable `name` to `value` (unsets it for std::nullopt) until the folder
+  // goes; then it gets back the value it had before.
+  void SetEnv(const std::string& name, const std::optional<std::string>& value) {
+    Env.Set(name, value);
+  }
+
  private:
   std::filesystem::path Folder;
   std::vector<std::filesystem::path> Locked;
-};
-
-// Sets an environment variable (or unsets it, for std::nullopt) for the life of the object.
-class TScopedEnv {
- public:
-  TScopedEnv(std::string name, std::optional<std::string> value);
-  ~TScopedEnv();
-  TScopedEnv(const TScopedEnv&) = delete;
-  TScopedEnv& operator=(const TScopedEnv&) = delete;
-
- private:
-  std::string Name;
-  std::optional<std::string> Old;
+  TScopedEnv Env;
 };
 
 std::string ReadFileBytes(const std::filesystem::path& file);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/FileSearch.h"
+#include "tests/support/ScopedOverride.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace {
@@ -83,13 +84,10 @@ class TCaseInsensitiveDisk : public TDirectoryReader {
 
 class LongFileNameCaseInsensitiveTest : public testing::TestWithParam<TNameCase> {
  protected:
-  void SetUp() override { Previous = SetDirectoryReader(&Disk); }
-  void TearDown() override { SetDirectoryReader(Previous); }
-
   TCaseInsensitiveDisk Disk{{"/ReadMe.txt", "/media", "/media/usb", "/media/usb/docs",
                              "/media/usb/docs/ReadMe.txt", "/media/usb/docs/Notes.txt",
                              "ReadMe.txt"}};
-  TDirectoryReader* Previous = nullptr;
+  TScopedOverride<SetDirectoryReader> OnDisk{&Disk};
 };
 
 TEST_P(LongFileNameCaseInsensitiveTest, TakesStoredSpelling) {

@@ -13,6 +13,7 @@
 
 #include "platform/Dialogs.h"
 #include "platform/Encoding.h"
+#include "tests/support/ScopedOverride.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace {
@@ -28,18 +29,13 @@ struct TShownDialog {
 // A temporary folder, and every message dialog recorded instead of shown.
 class ReadFileAllTest : public testing::Test {
  protected:
-  void SetUp() override {
-    Previous = SetMessageDlgHandler(
-        [this](const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) {
-          Dialogs.push_back({text, type, buttons});
-          return mrOk;
-        });
-  }
-  void TearDown() override { SetMessageDlgHandler(Previous); }
-
   TScratchFolder Dir;
   std::vector<TShownDialog> Dialogs;
-  TMessageDlgHandler Previous;
+  TScopedOverride<SetMessageDlgHandler> RecordDialogs{
+      [this](const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) {
+        Dialogs.push_back({text, type, buttons});
+        return mrOk;
+      }};
 };
 
 std::string Repeat(const std::string& s, size_t n) {
