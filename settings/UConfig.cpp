@@ -26,6 +26,11 @@ std::function<void()>& OnSettingsLoaded() {
   return handler;
 }
 
+std::function<void()>& OneRunSettings() {
+  static std::function<void()> apply;
+  return apply;
+}
+
 fs::path ConfigHome() {
   // A relative XDG_CONFIG_HOME is invalid and ignored.
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
@@ -123,6 +128,10 @@ void SetOnSettingsLoaded(std::function<void()> handler) {
   OnSettingsLoaded() = std::move(handler);
 }
 
+void SetOneRunSettings(std::function<void()> apply) {
+  OneRunSettings() = std::move(apply);
+}
+
 void LoadSettings() {
   TIniFile ini = SettingsFile();
   TPrintOptions& options = PrintOptions();
@@ -149,13 +158,15 @@ void LoadSettings() {
     if (printer.HasPaperSizeNumber(stored)) {
       printer.SetPaperSizeNumber(stored);
       printer.ApplySettings();
-    } else {
+    } else if (!OneRunSettings()) {
       ini.WriteInteger("Printer", "PaperSize", printer.GetPaperSizeNumber());
     }
   }
+  if (OneRunSettings()) OneRunSettings()();
 }
 
 void SaveSettings() {
+  if (OneRunSettings()) return;
   TIniFile ini = SettingsFile();
   const TPrintOptions& options = PrintOptions();
   for (const TOptionKey& key : kOptionKeys) {
