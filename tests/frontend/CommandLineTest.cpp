@@ -128,6 +128,15 @@ INSTANTIATE_TEST_SUITE_P(
                      o.PageMax = 999;
                    }),
                    {}},
+        TParseCase{"PageRangeOpenStart",
+                   {"--pages", "-3", "a"},
+                   kPrint,
+                   {"a"},
+                   Given([](TOneRunOptions& o) {
+                     o.PageMin = 1;
+                     o.PageMax = 3;
+                   }),
+                   {}},
         TParseCase{"PageRangeOnePage",
                    {"--pages", "2", "a"},
                    kPrint,

@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <regex>
+
 #include "tests/frontend/VexmoRun.h"
 
 namespace fs = std::filesystem;
@@ -345,6 +348,65 @@ TEST_F(VexmoOptionTest, OutputFileIsReplacedAndTheFolderStaysEmpty) {
   std::size_t entries = 0;
   for ([[maybe_unused]] const auto& entry : fs::directory_iterator(Files)) ++entries;
   EXPECT_EQ(entries, 4u);  // sample.txt, three.txt, other.txt, out.pdf: no temporary file left
+}
+
+// The completion script as bash loads it from share/bash-completion/completions: what it offers
+// for the words typed so far.
+class VexmoCompletionTest : public VexmoOptionTest {
+ protected:
+  std::string Complete(const std::vector<std::string>& words) {
+    std::string array;
+    for (const std::string& word : words) array += " '" + word + "'";
+    const std::string script = "source \"$0\" && complete -p vexmo && COMP_WORDS=(" + array +
+                               ") && COMP_CWORD=" + std::to_string(words.size() - 1) +
+                               " && _vexmo && printf '%s\\n' \"${COMPREPLY[@]}\"";
+    const std::string completion =
+        std::string(QUILLMOOR_SOURCE_DIR) + "/frontend/vexmo.bash-completion";
+    Environment["PATH"] = Program.parent_path().string() + ":" + Environment["PATH"];
+    const TRunResult run = RunProgram("/bin/bash", {"-c", script, completion}, Files, Environment);
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Err, "");
+    const std::string registered = "complete -o filenames -F _vexmo vexmo\n";
+    EXPECT_TRUE(run.Out.starts_with(registered)) << run.Out;
+    return run.Out.substr(std::min(run.Out.size(), registered.size()));
+  }
+};
+
+TEST_F(VexmoCompletionTest, OptionsValuesPrintersAndFilesAreOffered) {
+  File("--help", "a file\n");
+  EXPECT_EQ(Complete({"vexmo", "--li"}), "--list-printers\n--line-numbers\n");
+  EXPECT_EQ(Complete({"vexmo", "--paper", "L"}), "Letter\nLegal\n");
+  EXPECT_EQ(Complete({"vexmo", "-P", "Quill"}), "Quillmoor PDF\n");
+  EXPECT_EQ(Complete({"vexmo", "oth"}), "other.txt\n");
+  EXPECT_EQ(Complete({"vexmo", "-n", "--", "--he"}), "--help\n");
+}
+
+// The manual page renders without a warning and tells of every option the help text lists.
+TEST(VexmoManualPageTest, RendersCleanlyAndCoversEveryOption) {
+  if (!fs::exists("/usr/bin/groff")) GTEST_SKIP() << "groff is not installed";
+  const std::string page = std::string(QUILLMOOR_SOURCE_DIR) + "/frontend/vexmo.1";
+  const std::map<std::string, std::string> environment = {{"PATH", "/usr/bin:/bin"},
+                                                          {"LANG", "C.UTF-8"}};
+  const TRunResult rendered =
+      RunProgram("/usr/bin/groff", {"-man", "-Tascii", "-P-cbu", "-ww", page},
+                 fs::temp_directory_path(), environment);
+  EXPECT_EQ(rendered.Status, 0);
+  EXPECT_EQ(rendered.Err, "");
+  const TRunResult help =
+      RunProgram(QUILLMOOR_VEXMO, {"--help"}, fs::temp_directory_path(), environment);
+  const std::regex option("--[a-z][a-z-]+");
+  int options = 0;
+  for (std::sregex_iterator it(help.Out.begin(), help.Out.end(), option), end; it != end;
+       ++it, ++options)
+    EXPECT_THAT(rendered.Out, HasSubstr(it->str()));
+  EXPECT_GT(options, 20);
+  if (fs::exists("/usr/bin/man")) {
+    const TRunResult man = RunProgram("/usr/bin/man", {"--warnings", "-l", page},
+                                      fs::temp_directory_path(), environment);
+    EXPECT_EQ(man.Status, 0);
+    EXPECT_EQ(man.Err, "");
+    EXPECT_THAT(man.Out, HasSubstr("--list-printers"));
+  }
 }
 
 // Through a private CUPS server (root only), whose queue QmPdf is the default.
