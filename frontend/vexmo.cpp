@@ -10,9 +10,12 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "frontend/CommandLine.h"
+#include "frontend/CommandLineRun.h"
 #include "frontend/DesktopSession.h"
 #include "frontend/TerminalProgress.h"
 #include "frontend/about.h"
@@ -80,9 +83,13 @@ class TRuntimeFolder {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The paths as the command line gives them, bytes untouched. Every argument is a file to print,
-  // whatever its name: Qt gets none of them ("vexmo -platform" prints the file "-platform").
-  const std::vector<std::string> files(argv + 1, argv + argc);
+  // The paths as the command line gives them, bytes untouched. Qt gets none of the arguments
+  // ("vexmo -platform x" is not Qt's option but an unknown one).
+  const bool japanese = JapaneseMessages();
+  const TCommandLine commandLine = ParseCommandLine({argv + 1, argv + argc}, japanese);
+  if (const std::optional<int> status = AnswerAtOnce(commandLine, japanese)) return *status;
+  const std::vector<std::string>& files = commandLine.Files;
+  const bool listing = commandLine.Action == TCommandAction::ListPrinters;
   int qtArgc = 1;
   char* qtArgv[] = {argv[0], nullptr};
   const bool hideTaskbar = SettingsFile().ReadBool("Option", "HideTaskbar", false);
@@ -94,7 +101,7 @@ int main(int argc, char** argv) {
   Application().OnException = ShowException;
   SetApplicationIdentity();
   LoadQtTranslations();
-  if (files.empty() && app.Headless()) {
+  if (files.empty() && !listing && app.Headless()) {
     std::cerr
         << "vexmo: ウィンドウを表示するディスプレイがありません。印刷するファイルを指定してください"
         << std::endl;
@@ -105,22 +112,27 @@ int main(int argc, char** argv) {
   std::unique_ptr<TCupsWatcher> printerWatch;
   try {
     std::unique_ptr<TSystemSpooler> spooler = CreateSystemSpooler(ReadPdfFolder());
+    PrepareCommandLineRun(commandLine, spooler->Pdf());
     ReportPdfFiles(spooler->Pdf());
     SetSpooler(std::move(spooler));
     InstallFontSubstitutes();
     InitializeOpenBrowser3();
     InitializeKwPrinters();
-    // The icon window runs for long: it follows printers added, removed or changed meanwhile.
-    if (files.empty()) printerWatch = std::make_unique<TCupsWatcher>();
+    if (const std::optional<int> ended = RunBeforePrinting(commandLine, japanese)) {
+      status = *ended;
+    } else {
+      // The icon window runs for long: it follows printers added, removed or changed meanwhile.
+      if (files.empty()) printerWatch = std::make_unique<TCupsWatcher>();
 
-    if (!files.empty()) ShowProgressOnTerminal();
-    Form1 = new TForm1(files, hideTaskbar);
-    AboutBox = new TAboutBox();
-    ClipboardPrintDialog = new TClipboardPrintDialog();
-    // After an end request (printed files, no printer) the window would only flash up.
-    if (!Application().Terminated()) Form1->show();
-    status = app.Run();
-    if (status == 0) status = Form1->ExitStatus();
+      if (!files.empty()) ShowProgressOnTerminal();
+      Form1 = new TForm1(files, hideTaskbar);
+      AboutBox = new TAboutBox();
+      ClipboardPrintDialog = new TClipboardPrintDialog();
+      // After an end request (printed files, no printer) the window would only flash up.
+      if (!Application().Terminated()) Form1->show();
+      status = app.Run();
+      if (status == 0) status = Form1->ExitStatus();
+    }
   } catch (const std::exception& e) {
     ShowException(e);
     status = 1;

@@ -1,5 +1,6 @@
 #include "jobs/PrintJobs.h"
 
+#include <algorithm>
 #include <new>
 #include <utility>
 
@@ -124,22 +125,36 @@ void PrintDocumentTold(int index, const std::string& title, const std::string& t
 // Ends the job; the sheet that EndDoc finishes counts as one more. A job without a printed page
 // (no file of a packed request loaded, or the page range begins after the document's end) would
 // only give a blank sheet: it is dropped and counts nothing.
-void EndJobCounted() {
+// False when the job had no page to hand over.
+bool EndJobCounted() {
   // A job cancelled at its last page is aborted, not handed over.
   CheckCancelled();
   TPageState& state = PrintEngine().PageState();
   if (!state.JobHasPage) {
     KwPrinter->Abort();
-    return;
+    return false;
   }
   ++state.SheetCount;
   EndJob();
   Request->SheetsHandedOver = state.SheetCount;
+  return true;
+}
+
+// A document printed with nothing in the page range: the user is told, or the request would end
+// as if it had printed.
+void ReportNothingInRange(const std::string& title) {
+  const TPrintOptions& options = PrintOptions();
+  const int first = std::min(options.PageMin(), options.PageMax());
+  const int last = std::max(options.PageMin(), options.PageMax());
+  MessageDlg(SjisToUtf8(title) + ": ページ範囲 " + std::to_string(first) + "-" +
+                 std::to_string(last) + " にあたるページがありません（" +
+                 std::to_string(PrintEngine().PageState.PageNumber) + " ページ）",
+             TMsgDlgType::mtWarning, mbOK);
 }
 
 // A job or document title for a path: its file-name part, as Shift_JIS.
 std::string TitleOf(const std::string& path) {
-  return Utf8ToSjis(ExtractFileNamePart(path));
+  return Utf8ToSjis(SourceTitle(path));
 }
 
 // Memory that ran out while a document was laid out: the reader's message, and the file counts
@@ -199,22 +214,31 @@ int PrintFiles(const std::vector<std::string>& paths, bool OneJobPerFile,
           ReportOutOfMemory(path, notPrinted);
           continue;
         }
-        EndJobCounted();
+        if (!EndJobCounted()) {
+          ReportNothingInRange(title);
+          if (notPrinted) notPrinted->push_back(path);
+        }
       }
     } else {
       // The files load while the job is open; when none does, the job is dropped unprinted.
       BeginJob("vexmo");
       int index = 0;
+      std::vector<std::string> printed;
       for (const std::string& path : paths) {
         ++index;
         if (!load(path)) continue;
         try {
           PrintDocumentTold(index, TitleOf(path), text);
+          printed.push_back(path);
         } catch (const std::bad_alloc&) {
           ReportOutOfMemory(path, notPrinted);
         }
       }
-      EndJobCounted();
+      // Only a document of a single-document request can have no page: the range missed it.
+      if (!EndJobCounted() && !printed.empty()) {
+        ReportNothingInRange(TitleOf(printed.front()));
+        if (notPrinted) notPrinted->push_back(printed.front());
+      }
     }
   });
 }
@@ -223,7 +247,7 @@ int PrintText(const std::string& title, const std::string& text) {
   return RunRequest(1, [&] {
     BeginJob(title);
     PrintDocumentTold(1, title, text);
-    EndJobCounted();
+    if (!EndJobCounted()) ReportNothingInRange(title);
   });
 }
 

@@ -4,9 +4,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <new>
+#include <optional>
 #include <vector>
 
 #include "platform/Dialogs.h"
+#include "platform/Encoding.h"
 #include "platform/SysUtils.h"
 #include "textinput/longFileName.h"
 #include "textinput/readFileAll.h"
@@ -40,9 +44,57 @@ std::string AbsoluteSourcePath(const std::string& path) {
   return folder.back() == '/' ? folder + path : folder + "/" + path;
 }
 
+std::optional<std::string> StandardInputTitle;
+bool NonTextUnasked = false;
+
+// Whether non-text content named `name` is to be printed.
+bool PrintNonText(const std::string& name) {
+  if (NonTextUnasked) return true;
+  return MessageDlg(name + "\r\n" + "はバイナリファイルの可能性が有ります\r\n印刷しますか？",
+                    TMsgDlgType::mtConfirmation, mbYesNo) == mrYes;
+}
+
+// Standard input, read to its end, as LoadSourceFile delivers a file.
+bool LoadStandardInput(std::string& text) {
+  std::string bytes;
+  try {
+    char buffer[65536];
+    for (;;) {
+      const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+      if (n == 0) break;
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        MessageDlg("標準入力を読めません: " + std::string(std::strerror(errno)),
+                   TMsgDlgType::mtError, mbOK);
+        return false;
+      }
+      bytes.append(buffer, n);
+    }
+    text = DecodeFileText(std::move(bytes), 1);
+  } catch (const std::bad_alloc&) {
+    MessageDlg("メモリーを確保できません", TMsgDlgType::mtError, mbOK);
+    return false;
+  }
+  return LooksLikeText(text) || PrintNonText(*StandardInputTitle);
+}
+
 }  // namespace
 
+void SetStandardInputTitle(std::optional<std::string> title) {
+  StandardInputTitle = std::move(title);
+}
+
+std::string SourceTitle(const std::string& path) {
+  if (StandardInputTitle && path == "-") return *StandardInputTitle;
+  return ExtractFileNamePart(path);
+}
+
+void SetNonTextPrintsUnasked(bool unasked) {
+  NonTextUnasked = unasked;
+}
+
 bool LoadSourceFile(const std::string& path, std::string& text) {
+  if (StandardInputTitle && path == "-") return LoadStandardInput(text);
   const std::string fullPath = GetLongFileName(AbsoluteSourcePath(path));
   if (!FileExists(fullPath)) {
     MessageDlg(fullPath + " は存在しません", TMsgDlgType::mtWarning, mbOK);
@@ -57,7 +109,6 @@ bool LoadSourceFile(const std::string& path, std::string& text) {
     return false;  // the reader has shown its dialog where one is due
   } catch (const ENotTextFileError&) {
     // The reader has delivered the whole text all the same.
-    return MessageDlg(fullPath + "\r\n" + "はバイナリファイルの可能性が有ります\r\n印刷しますか？",
-                      TMsgDlgType::mtConfirmation, mbYesNo) == mrYes;
+    return PrintNonText(fullPath);
   }
 }

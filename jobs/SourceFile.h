@@ -3,6 +3,7 @@
 // when the user says so.
 #pragma once
 
+#include <optional>
 #include <string>
 
 // `path`: raw bytes, as dropped, chosen or named on the command line. A path that does not start
@@ -13,3 +14,16 @@
 // that cannot be opened or memory running out: the reader's own dialog; a file that does not
 // look like text: the user answered No). Other exceptions pass on.
 bool LoadSourceFile(const std::string& path, std::string& text);
+
+// Makes the path "-" stand for standard input, read whole at its load and printed under `title`
+// (UTF-8); nullopt makes "-" a file name again. Content that does not look like text asks the
+// same question as a file's.
+void SetStandardInputTitle(std::optional<std::string> title);
+
+// The file-name part a job or document of `path` is named after (UTF-8): standard input's title
+// for "-" while that stands for it.
+std::string SourceTitle(const std::string& path);
+
+// With `unasked`, content that does not look like text prints without the question, as if the
+// user had answered Yes.
+void SetNonTextPrintsUnasked(bool unasked);

@@ -221,7 +221,21 @@ std::vector<TPrinterInfo> TCupsSpooler::EnumPrinters() {
   return printers;
 }
 
+namespace {
+
+std::string& PrinterNamedOnCommandLine() {
+  static std::string name;
+  return name;
+}
+
+}  // namespace
+
+void NamePrinterOnCommandLine(std::string name) {
+  PrinterNamedOnCommandLine() = std::move(name);
+}
+
 std::string PrinterNamedByUser() {
+  if (!PrinterNamedOnCommandLine().empty()) return PrinterNamedOnCommandLine();
   const char* lpdest = std::getenv("LPDEST");
   if (lpdest && *lpdest) return lpdest;
   const char* printer = std::getenv("PRINTER");
@@ -230,14 +244,18 @@ std::string PrinterNamedByUser() {
 }
 
 std::string TCupsSpooler::DefaultPrinterName() {
+  const std::string& given = PrinterNamedOnCommandLine();
+  if (!given.empty()) {
+    if (TCupsDest(given)) return given;
+    throw EPrinter("プリンター「" + given + "」(-P で指定): " + WhyGone());
+  }
   cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
   if (!dest) {
     // A printer the user named is meant, and no other may take its place.
     const std::string named = PrinterNamedByUser();
     if (named.empty()) return "";
     const char* variable = std::getenv("LPDEST") && *std::getenv("LPDEST") ? "LPDEST" : "PRINTER";
-    throw EPrinter("プリンター「" + named + "」(" + variable +
-                   " で指定): " + (SchedulerAnswers() ? "キューがありません" : Unreachable()));
+    throw EPrinter("プリンター「" + named + "」(" + variable + " で指定): " + WhyGone());
   }
   std::string name = dest->name;
   if (dest->instance) name += std::string("/") + dest->instance;

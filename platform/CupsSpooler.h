@@ -5,16 +5,20 @@
 #include "platform/QtPrinting.h"
 #include "platform/Spooler.h"
 
-// The printer the user named in the environment, with CUPS's precedence: LPDEST, then PRINTER
-// ("lp" in PRINTER names none); "" for none.
+// The printer the user named: on the command line, else in the environment with CUPS's
+// precedence, LPDEST, then PRINTER ("lp" in PRINTER names none); "" for none.
 std::string PrinterNamedByUser();
+// The printer named on the command line (UTF-8, "queue" or "queue/instance"); it goes before the
+// environment's. "" for none.
+void NamePrinterOnCommandLine(std::string name);
 
 class TCupsSpooler : public TCapsSpooler {
  public:
   // CUPS has no hidden queues; instances are listed as "queue/instance".
   std::vector<TPrinterInfo> EnumPrinters() override;
-  // CUPS's default (lpoptions, LPDEST, PRINTER, the server's default); "" when there is none.
-  // A printer named by LPDEST or PRINTER that does not exist, or cannot be reached, raises
+  // The printer named on the command line, else CUPS's default (lpoptions, LPDEST, PRINTER, the
+  // server's default); "" when there is none. A printer named on the command line, by LPDEST or
+  // PRINTER that does not exist, or cannot be reached, raises
   // EPrinter saying which and why.
   std::string DefaultPrinterName() override;
   // Device URIs of the queues.

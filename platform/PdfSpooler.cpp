@@ -88,6 +88,12 @@ int RenameNoReplace(int dir, const std::string& from, const std::string& to) {
   return 0;
 }
 
+mode_t CurrentUmask() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
 class TPdfFolderOutput : public TPdfOutput {
  public:
   TPdfFolderOutput(std::string folder, std::shared_ptr<std::string> last)
@@ -141,12 +147,6 @@ class TPdfFolderOutput : public TPdfOutput {
   void Discard(int) noexcept override { Drop(); }
 
  private:
-  static mode_t CurrentUmask() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mask;
-  }
-
   [[noreturn]] void Fail(const char* what) {
     throw EPrinter("PDFの保存先フォルダー " + Folder + " " + what + ": " + std::strerror(errno));
   }
@@ -160,6 +160,87 @@ class TPdfFolderOutput : public TPdfOutput {
   TFileDescriptor Dir;
   std::string Base;
   std::string Temporary;  // the job's file in the folder until it has its name
+};
+
+// Writes `fd` from its start to `out`; false with errno set when that fails.
+bool CopyFile(int fd, int out) {
+  if (::lseek(fd, 0, SEEK_SET) != 0) return false;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n == 0) return true;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t written = ::write(out, buffer + done, n - done);
+      if (written < 0 && errno != EINTR) return false;
+      if (written > 0) done += written;
+    }
+  }
+}
+
+// A job written to one given file, or to standard output for "-". The job goes into a nameless
+// temporary file first, so that an aborted job leaves the target as it was; a complete one then
+// replaces a regular file in one rename, and is written into anything else (a device, a pipe).
+class TPdfFileOutput : public TPdfOutput {
+ public:
+  TPdfFileOutput(std::string target, std::shared_ptr<std::string> last)
+      : Target(std::move(target)), Last(std::move(last)) {}
+
+  int Open(const std::string&) override {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/quillmoor-XXXXXX";
+    const int fd = ::mkostemp(path.data(), O_CLOEXEC);
+    if (fd < 0) Fail(path);
+    ::unlink(path.c_str());
+    return fd;
+  }
+
+  void Deliver(int fd, const std::string&) override {
+    if (Target == "-") {
+      if (!CopyFile(fd, STDOUT_FILENO)) Fail("標準出力");
+      return;
+    }
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::path path = fs::absolute(Target, error);
+    if (fs::is_symlink(fs::symlink_status(path, error))) path = fs::canonical(path, error);
+    const fs::file_status status = fs::status(path, error);
+    if (fs::exists(status) && !fs::is_regular_file(status)) {
+      const int out = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+      const bool written = out >= 0 && CopyFile(fd, out);
+      const int copyError = errno;
+      if (out >= 0) ::close(out);
+      errno = copyError;
+      if (!written) Fail(path.string());
+    } else {
+      std::string temporary = path.string() + ".XXXXXX";
+      const int out = ::mkostemp(temporary.data(), O_CLOEXEC);
+      if (out < 0) Fail(path.string());
+      const bool written = CopyFile(fd, out) && ::fchmod(out, 0666 & ~CurrentUmask()) == 0 &&
+                           ::fsync(out) == 0 && ::rename(temporary.c_str(), path.c_str()) == 0;
+      const int copyError = errno;
+      ::close(out);
+      if (!written) {
+        ::unlink(temporary.c_str());
+        errno = copyError;
+        Fail(path.string());
+      }
+    }
+    *Last = path.string();
+  }
+
+  void Discard(int) noexcept override {}
+
+ private:
+  [[noreturn]] static void Fail(const std::string& where) {
+    throw EPrinter("PDF を " + where + " に書き込めません: " + std::strerror(errno));
+  }
+
+  std::string Target;
+  std::shared_ptr<std::string> Last;
 };
 
 // The home folder, "/" for a user without one.
@@ -249,6 +330,10 @@ std::unique_ptr<TPrintDevice> TPdfSpooler::CreateDC(const std::string& device,
   // No margins: the printable area is the whole sheet.
   const QPageLayout layout(SelectedPaper(PdfCaps(), devMode)->Size, SelectedOrientation(devMode),
                            QMarginsF());
-  return std::make_unique<TPdfPrintDevice>(layout, kPdfResolution,
-                                           std::make_unique<TPdfFolderOutput>(FolderPath, Last));
+  std::unique_ptr<TPdfOutput> output;
+  if (OutputFile.empty())
+    output = std::make_unique<TPdfFolderOutput>(FolderPath, Last);
+  else
+    output = std::make_unique<TPdfFileOutput>(OutputFile, Last);
+  return std::make_unique<TPdfPrintDevice>(layout, kPdfResolution, std::move(output));
 }

@@ -1,5 +1,5 @@
 // The built-in PDF printer: always there, writes each job as a PDF file into a folder, named
-// after the job title and never overwriting a file.
+// after the job title and never overwriting a file; or, when told, into one given file.
 #pragma once
 
 #include <memory>
@@ -24,6 +24,9 @@ class TPdfSpooler : public TCapsSpooler {
   explicit TPdfSpooler(std::string folder = {});
 
   const std::string& Folder() const { return FolderPath; }
+  // Every job from now on replaces the file `path` instead of going into the folder; "-" is
+  // standard output, which LastOutput does not name.
+  void WriteJobsTo(std::string path) { OutputFile = std::move(path); }
   // The PDF file of the last finished job; "" before the first.
   std::string LastOutput() const { return *Last; }
 
@@ -41,5 +44,6 @@ class TPdfSpooler : public TCapsSpooler {
 
  private:
   std::string FolderPath;
+  std::string OutputFile;
   std::shared_ptr<std::string> Last;
 };

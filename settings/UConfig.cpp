@@ -26,6 +26,11 @@ std::function<void()>& OnSettingsLoaded() {
   return handler;
 }
 
+std::function<void()>& OneRunSettings() {
+  static std::function<void()> apply;
+  return apply;
+}
+
 // A regular file with something in it: an empty one says nothing.
 bool IsSettingsFile(const fs::path& path) {
   std::error_code error;
@@ -96,6 +101,10 @@ std::function<void()> SetOnSettingsLoaded(std::function<void()> handler) {
   return std::exchange(OnSettingsLoaded(), std::move(handler));
 }
 
+void SetOneRunSettings(std::function<void()> apply) {
+  OneRunSettings() = std::move(apply);
+}
+
 void LoadSettings() {
   TIniFile ini = SettingsFile();
   TPrintOptions& options = PrintOptions();
@@ -122,13 +131,15 @@ void LoadSettings() {
     if (printer.HasPaperSizeNumber(stored)) {
       printer.SetPaperSizeNumber(stored);
       printer.ApplySettings();
-    } else {
+    } else if (!OneRunSettings()) {
       ini.WriteInteger("Printer", "PaperSize", printer.GetPaperSizeNumber());
     }
   }
+  if (OneRunSettings()) OneRunSettings()();
 }
 
 void SaveSettings() {
+  if (OneRunSettings()) return;
   TIniFile ini = SettingsFile();
   const TPrintOptions& options = PrintOptions();
   for (const TOptionKey& key : kOptionKeys) {

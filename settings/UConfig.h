@@ -41,16 +41,23 @@ std::string SetSettingsFileName(std::string fileName);
 
 // File to PrintOptions() (all but PageMin and PageMax) and the stored paper size onto KwPrinter;
 // a stored paper size the printer does not offer is replaced in the file by the printer's own.
-// Raises what the printer object raises; the options read before it stay in force.
+// Then the one-run settings, if any. Raises what the printer object raises; the options read
+// before it stay in force.
 void LoadSettings();
 
-// PrintOptions() and KwPrinter's paper size to the file, key by key. A write that fails raises
+// PrintOptions() and KwPrinter's paper size to the file, key by key; nothing while one-run
+// settings are in force. A write that fails raises
 // EIniFileException "<path> に書き込めません"; the keys written before it stay written.
 void SaveSettings();
 
 // Called by LoadSettings once the stored options are in PrintOptions(), before the printer is
 // touched: the options dialog shows them. Empty for none. Returns the one it replaces.
 std::function<void()> SetOnSettingsLoaded(std::function<void()> handler);
+
+// Settings for one run (the command line's): LoadSettings applies them after the file's, and
+// while they are set nothing writes to the file, so the file keeps what the user chose for every
+// run. Empty for none.
+void SetOneRunSettings(std::function<void()> apply);
 
 // Output folder of the built-in PDF printer ([Printer] PdfFolder); "" stands for ~/PDF.
 std::string ReadPdfFolder();

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -166,6 +167,25 @@ std::string PdfPageSize(const fs::path& pdf) {
 
 std::string PdfText(const fs::path& pdf) {
   return Capture("/usr/bin/pdftotext", {pdf.string(), "-"});
+}
+
+long DarkPixels(const fs::path& pdf, const fs::path& folder) {
+  const fs::path prefix = folder / "page";
+  std::map<std::string, std::string> environment = {{"PATH", "/usr/bin:/bin"}};
+  RunProgram("/usr/bin/pdftoppm",
+             {"-gray", "-r", "30", "-singlefile", pdf.string(), prefix.string()}, folder,
+             environment);
+  const std::string image = ReadFileBytes(prefix.string() + ".pgm");
+  fs::remove(prefix.string() + ".pgm");
+  // Binary PGM: "P5\n<w> <h>\n255\n" and then the pixels.
+  std::size_t at = 0;
+  for (int fields = 0; fields < 4 && at < image.size(); ++fields) {
+    at = image.find_first_of(" \n", at);
+    if (at == std::string::npos) return -1;
+    ++at;
+  }
+  return std::count_if(image.begin() + at, image.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 128; });
 }
 
 void VexmoTest::SetUp() {

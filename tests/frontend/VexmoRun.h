@@ -45,6 +45,9 @@ std::string PdfTitle(const std::filesystem::path& pdf);
 std::string PdfText(const std::filesystem::path& pdf);
 // The page size pdfinfo reports ("842 x 595 pts (A4)").
 std::string PdfPageSize(const std::filesystem::path& pdf);
+// Dark pixels of the first page rendered in grey at a low resolution; `folder` holds the picture
+// for a moment.
+long DarkPixels(const std::filesystem::path& pdf, const std::filesystem::path& folder);
 
 class VexmoTest : public ::testing::Test {
  protected:

@@ -162,26 +162,6 @@ INSTANTIATE_TEST_SUITE_P(
                    {"line 78", "b.txt", "beta"}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
-// Dark pixels of the first page rendered in grey at a low resolution.
-long DarkPixels(const fs::path& pdf, const fs::path& folder) {
-  const fs::path prefix = folder / "page";
-  std::map<std::string, std::string> environment = {{"PATH", "/usr/bin:/bin"}};
-  RunProgram("/usr/bin/pdftoppm",
-             {"-gray", "-r", "30", "-singlefile", pdf.string(), prefix.string()}, folder,
-             environment);
-  const std::string image = ReadFileBytes(prefix.string() + ".pgm");
-  fs::remove(prefix.string() + ".pgm");
-  // Binary PGM: "P5\n<w> <h>\n255\n" and then the pixels.
-  std::size_t at = 0;
-  for (int fields = 0; fields < 4 && at < image.size(); ++fields) {
-    at = image.find_first_of(" \n", at);
-    if (at == std::string::npos) return -1;
-    ++at;
-  }
-  return std::count_if(image.begin() + at, image.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 128; });
-}
-
 TEST_F(VexmoTest, AnEmptyFilePrintsOneSheetWithFrameAndHeaderUnlessTheSettingsSayNo) {
   const std::string empty = File("empty.txt", "");
   ASSERT_EQ(Vexmo({empty}).Status, 0);
@@ -404,11 +384,17 @@ TEST_F(VexmoTest, ADocumentLongerThan999PagesPrintsWhole) {
   EXPECT_THAT(last, HasSubstr("the very last line"));
 }
 
-// Every argument is a file, also one that Qt would take for its own option.
-TEST_F(VexmoTest, FilesNamedLikeQtOptionsArePrinted) {
+// Qt takes none of the arguments: a name it would take for its own option is vexmo's to judge,
+// an unknown option, and a file of that name prints after "--" or as "./name".
+TEST_F(VexmoTest, FilesNamedLikeQtOptionsArePrintedAfterDoubleDashOrAsRelativePaths) {
   const std::vector<std::string> names = {"-platform", "-style", "-plugin", "-stylesheet"};
   for (const std::string& name : names) File(name, name + " text\n");
-  const TRunResult run = Vexmo(names);
+  const TRunResult refused = Vexmo({"-platform", "offscreen", "a.txt"});
+  EXPECT_EQ(refused.Status, 2);
+  EXPECT_THAT(refused.Err, HasSubstr("unknown option: -p"));
+  EXPECT_TRUE(Pdfs().empty());
+
+  const TRunResult run = Vexmo({"./-platform", "./-style", "--", "-plugin", "-stylesheet"});
   EXPECT_EQ(run.Status, 0) << run.Err;
   const auto pdfs = Pdfs();
   ASSERT_EQ(pdfs.size(), names.size());

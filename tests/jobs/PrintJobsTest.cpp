@@ -231,6 +231,30 @@ TEST_F(JobsTest, PageRangeAppliesToRequestsOfOneDocumentOnly) {
   EXPECT_EQ(PageLabels(), (std::vector<std::string>{"Page2", "Page3"}));
 }
 
+// A range that begins after the document's end prints nothing: the user hears of it, and the
+// file counts as not printed, in a job of its own or packed alone.
+TEST_F(JobsTest, ARangeAfterTheDocumentIsToldAndCountsAsNotPrinted) {
+  PrintOptions().SetPageMin(7);
+  const std::string two = File("two.txt", Pages(2));
+  for (const bool oneJobPerFile : {true, false}) {
+    SCOPED_TRACE(oneJobPerFile);
+    Dialogs.clear();
+    std::vector<std::string> notPrinted;
+    EXPECT_EQ(PrintFiles({two}, oneJobPerFile, &notPrinted), 0);
+    EXPECT_EQ(notPrinted, std::vector<std::string>{two});
+    ASSERT_EQ(Dialogs.size(), 1u);
+    EXPECT_EQ(Dialogs[0].Text, "two.txt: ページ範囲 7-999 にあたるページがありません（2 ページ）");
+    EXPECT_EQ(Dialogs[0].Type, TMsgDlgType::mtWarning);
+  }
+  Dialogs.clear();
+  EXPECT_EQ(PrintText("clip", "x"), 0);
+  ASSERT_EQ(Dialogs.size(), 1u);
+  EXPECT_TRUE(Dialogs[0].Text.starts_with("clip: ページ範囲 7-999")) << Dialogs[0].Text;
+  // Every job was dropped: no blank sheet came out.
+  ASSERT_EQ(Jobs().size(), 3u);
+  for (const TSpooledJob& job : Jobs()) EXPECT_TRUE(job.Aborted && !job.Ended) << job;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Loading the files
 

@@ -186,6 +186,29 @@ INSTANTIATE_TEST_SUITE_P(
                   "[Printer]\nPaperSize=8\n", std::nullopt, 0, 8, 8}),
     [](const auto& info) { return info.param.Name; });
 
+// One-run settings go over the file's on every load, and while they are set the file is never
+// written: neither the paper the printer lacks nor the options at a save.
+TEST_F(UConfigTest, OneRunSettingsApplyAfterTheFileAndNothingIsWrittenWhileSet) {
+  const std::string stored = "[Option]\nTabSpace=9\nPrintHeader=0\n[Printer]\nPaperSize=13\n";
+  WriteFileBytes(IniPath, stored);
+  int applied = 0;
+  SetOneRunSettings([&] {
+    ++applied;
+    EXPECT_EQ(PrintOptions().TabSpace(), 9);  // the file's value is in place first
+    PrintOptions().SetTabSpace(2);
+  });
+  LoadSettings();
+  EXPECT_EQ(applied, 1);
+  EXPECT_EQ(PrintOptions().TabSpace(), 2);
+  EXPECT_FALSE(PrintOptions().PrintHeader);
+  SaveSettings();
+  EXPECT_EQ(ReadFileBytes(IniPath), stored);
+
+  SetOneRunSettings({});
+  SaveSettings();
+  EXPECT_NE(ReadFileBytes(IniPath), stored);
+}
+
 TEST_F(UConfigTest, StoredOptionsAreShownBeforeThePrinterIsTouched) {
   WriteFileBytes(IniPath, "[Option]\nTabSpace=9\n[Printer]\nPaperSize=8\n");
   const int callsBefore = Fake->DocumentPropertiesCalls;

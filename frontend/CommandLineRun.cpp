@@ -1,0 +1,124 @@
+#include "frontend/CommandLineRun.h"
+
+#include <cstring>
+#include <exception>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "jobs/SourceFile.h"
+#include "platform/CupsSpooler.h"
+#include "platform/PdfSpooler.h"
+#include "platform/Spooler.h"
+#include "printer/KwPrinters.h"
+#include "settings/PrintOptions.h"
+#include "settings/UConfig.h"
+
+namespace {
+
+// The paper names a printer offers, joined by ", ".
+std::string PaperNames(TSpooler& spooler, const std::string& printer) {
+  std::string driver, port;
+  try {
+    spooler.GetDriverAndPort(printer, driver, port);
+  } catch (const std::exception&) {
+    return "";
+  }
+  const int count = spooler.DeviceCapabilities(printer, port, DC_PAPERNAMES, nullptr, nullptr);
+  if (count <= 0) return "";
+  std::vector<char> fields(static_cast<std::size_t>(count) * kPaperNameLength);
+  if (spooler.DeviceCapabilities(printer, port, DC_PAPERNAMES, fields.data(), nullptr) <= 0)
+    return "";
+  std::string names;
+  for (int i = 0; i < count; ++i) {
+    const char* field = fields.data() + i * kPaperNameLength;
+    names += (i ? ", " : "") + std::string(field, strnlen(field, kPaperNameLength));
+  }
+  return names;
+}
+
+// One printer a line: name, the default mark, paper sizes; separated by tabs.
+int ListPrinters(bool japanese) {
+  TSpooler& spooler = Spooler();
+  std::string defaultName;
+  try {
+    defaultName = spooler.DefaultPrinterName();
+  } catch (const std::exception& e) {
+    std::cerr << "vexmo: " << e.what() << std::endl;
+  }
+  for (const TPrinterInfo& printer : spooler.EnumPrinters()) {
+    if (printer.Attributes & PRINTER_ATTRIBUTE_HIDDEN) continue;
+    std::cout << printer.Name << '\t'
+              << (printer.Name == defaultName ? (japanese ? "既定" : "default") : "") << '\t'
+              << PaperNames(spooler, printer.Name) << '\n';
+  }
+  std::cout.flush();
+  return kExitPrinted;
+}
+
+// Whether the printer that will print offers the paper `number`; true when there is no printer
+// to ask, which the start reports on its own.
+bool PaperOffered(int number) {
+  try {
+    KwPrinter->SetIndex(-1);
+  } catch (const std::exception&) {
+    return true;
+  }
+  return (KwPrinter->GetSupportedSettings() & kPaperSizeSettable) &&
+         (KwPrinter->GetAvailableInfo() & kPaperListKnown) && KwPrinter->HasPaperSizeNumber(number);
+}
+
+}  // namespace
+
+std::optional<int> AnswerAtOnce(const TCommandLine& commandLine, bool japanese) {
+  switch (commandLine.Action) {
+    case TCommandAction::Help:
+      std::cout << HelpText(japanese) << std::flush;
+      return kExitPrinted;
+    case TCommandAction::Version:
+      std::cout << VersionText() << std::flush;
+      return kExitPrinted;
+    case TCommandAction::UsageError:
+      std::cerr << UsageErrorText(commandLine.Error, japanese) << std::flush;
+      return kExitUsage;
+    case TCommandAction::Print:
+    case TCommandAction::ListPrinters:
+      break;
+  }
+  return std::nullopt;
+}
+
+void PrepareCommandLineRun(const TCommandLine& commandLine, TPdfSpooler& pdf) {
+  if (commandLine.Output) {
+    pdf.WriteJobsTo(*commandLine.Output);
+    NamePrinterOnCommandLine(kPdfPrinterName);
+  } else if (!commandLine.Printer.empty()) {
+    NamePrinterOnCommandLine(commandLine.Printer);
+  }
+  for (const std::string& file : commandLine.Files)
+    if (file == "-") SetStandardInputTitle(commandLine.StandardInputTitle);
+  SetNonTextPrintsUnasked(commandLine.AnswerYes);
+  if (!commandLine.ChangesTheRun()) return;
+  SetOneRunSettings([options = commandLine.Options] {
+    ApplyOneRunOptions(options, PrintOptions());
+    if (options.PaperSize && (KwPrinter->GetSupportedSettings() & kPaperSizeSettable)) {
+      KwPrinter->SetPaperSizeNumber(*options.PaperSize);
+      KwPrinter->ApplySettings();
+    }
+  });
+}
+
+std::optional<int> RunBeforePrinting(const TCommandLine& commandLine, bool japanese) {
+  if (commandLine.Action == TCommandAction::ListPrinters) return ListPrinters(japanese);
+  const std::optional<int> paper = commandLine.Options.PaperSize;
+  if (paper && !PaperOffered(*paper)) {
+    const std::string printer = Spooler().DefaultPrinterName();
+    std::cerr << "vexmo: "
+              << (japanese ? "プリンター「" + printer + "」には用紙 " + PaperName(*paper) +
+                                 " がありません"
+                           : "the printer '" + printer + "' has no paper " + PaperName(*paper))
+              << std::endl;
+    return kExitNotAllPrinted;
+  }
+  return std::nullopt;
+}
