@@ -17,6 +17,7 @@
 #include "platform/Encoding.h"
 #include "platform/SysUtils.h"
 #include "settings/PrintOptions.h"
+#include "tests/support/RecordedDialogs.h"
 #include "tests/support/WidgetsTestEnvironment.h"
 
 namespace {
@@ -24,12 +25,6 @@ namespace {
 const bool kEnvironment = UseWidgetsTestEnvironment();
 
 constexpr const char* kNoText = "クリップボードの中身がテキストではありません";
-
-struct TShownMessage {
-  std::string Text;
-  TMsgDlgType Type;
-  TMsgDlgButtons Buttons;
-};
 
 struct TPrintCall {
   std::string Title;
@@ -48,11 +43,7 @@ class ClipboardPrintTest : public ::testing::Test {
  protected:
   void SetUp() override {
     PrintOptions().Reset();
-    Previous = SetMessageDlgHandler(
-        [this](const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) {
-          Messages.push_back({text, type, buttons});
-          return mrOk;
-        });
+    Previous = SetMessageDlgHandler(RecordDialogs(Messages));
   }
   void TearDown() override {
     SetMessageDlgHandler(Previous);
@@ -88,7 +79,7 @@ class ClipboardPrintTest : public ::testing::Test {
   // When set, the print is stopped with that many sheets handed over.
   std::optional<int> CancelledAfter;
   TMessageDlgHandler Previous;
-  std::vector<TShownMessage> Messages;
+  std::vector<TShownDialog> Messages;
   std::vector<TPrintCall> Printed;
   int Showings = 0;
   std::string ShownTitle;

@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QUrl>
 #include <cstdlib>
+#include <optional>
 
 #include "frontend/DesktopSession.h"
 #include "frontend/FormRgn.h"
@@ -39,7 +40,9 @@
 #include "settings/UConfig.h"
 #include "settings/configForm.h"
 #include "tests/frontend/VexmoRun.h"
+#include "tests/support/ExpectThrow.h"
 #include "tests/support/FakeSpooler.h"
+#include "tests/support/RecordedDialogs.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/WidgetsTestEnvironment.h"
 
@@ -53,12 +56,6 @@ namespace {
     setenv("QT_QPA_PLATFORM", "offscreen:configfile=" QUILLMOOR_OFFSCREEN_SCREEN, 1) == 0;
 [[maybe_unused]] const bool kWidgets = UseWidgetsTestEnvironment();
 
-struct TShown {
-  std::string Text;
-  TMsgDlgType Type;
-  TMsgDlgButtons Buttons;
-};
-
 }  // namespace
 
 class Form1Test : public ::testing::Test {
@@ -66,11 +63,7 @@ class Form1Test : public ::testing::Test {
   void SetUp() override {
     PrintOptions().Reset();
     SetSettingsFileName((Scratch.Path() / "vexmo.ini").string());
-    PreviousDialogs = SetMessageDlgHandler(
-        [this](const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) {
-          Shown.push_back({text, type, buttons});
-          return (buttons & mbYes) ? Answer : mrOk;
-        });
+    PreviousDialogs = SetMessageDlgHandler(RecordDialogs(Shown, Answer));
     Application().OnException = [this](const std::exception& e) { Errors.push_back(e.what()); };
     PreviousShell = SetShellNotifyIconHandler([this](unsigned message, const TNotifyIconData&) {
       Shell.push_back(message);
@@ -104,6 +97,16 @@ class Form1Test : public ::testing::Test {
     Fake->Default = names.empty() ? "" : names.front();
     InitializeKwPrinters();
   }
+  // The system's spooler with no CUPS server answering: the built-in PDF printer alone, writing
+  // into PdfFolder().
+  void BuiltInPdfPrinter() {
+    NoCupsServer.emplace("CUPS_SERVER", (Scratch.Path() / "no-cups.sock").string());
+    SetSpooler(CreateSystemSpooler(PdfFolder().string()));
+    SetPrinterObject(nullptr);
+    InstallFontSubstitutes();
+    InitializeKwPrinters();
+  }
+  fs::path PdfFolder() const { return Scratch.Path() / "PDF"; }
   void Create(const std::vector<std::string>& commandLine, bool hideTaskbar = false) {
     Form = std::make_unique<TForm1>(commandLine, hideTaskbar);
   }
@@ -131,7 +134,7 @@ class Form1Test : public ::testing::Test {
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(Form.get(), &drop);
     EXPECT_TRUE(drop.isAccepted());
-    PumpEvents(50);
+    QCoreApplication::processEvents();
   }
   std::string File(const std::string& name, const std::string& bytes) {
     WriteFileBytes(Scratch.Path() / name, bytes);
@@ -149,8 +152,9 @@ class Form1Test : public ::testing::Test {
 
   TFakeSpoolerGuard Fake;
   TScratchFolder Scratch;
+  std::optional<TScopedEnv> NoCupsServer;
   std::unique_ptr<TForm1> Form;
-  std::vector<TShown> Shown;
+  std::vector<TShownDialog> Shown;
   std::vector<std::string> Errors;
   TModalResult Answer = mrNo;
   TMessageDlgHandler PreviousDialogs;
@@ -247,7 +251,7 @@ TEST_F(Form1Test, APackedListOfMissingFilesPrintsNothingAndReportsZeroSheets) {
   EXPECT_FALSE(PrintFileList({gone, lost}, true));
 
   std::vector<std::string> texts;
-  for (const TShown& shown : Shown) texts.push_back(shown.Text);
+  for (const TShownDialog& shown : Shown) texts.push_back(shown.Text);
   EXPECT_EQ(texts,
             (std::vector<std::string>{"以下のファイルを印刷します\r\n\r\n" + gone + "\r\n" + lost,
                                       gone + " は存在しません", lost + " は存在しません",
@@ -258,12 +262,8 @@ TEST_F(Form1Test, APackedListOfMissingFilesPrintsNothingAndReportsZeroSheets) {
 
 // On the built-in PDF printer, with no CUPS server answering.
 TEST_F(Form1Test, ABinaryFilePrintsWhenTheQuestionIsAnsweredYes) {
-  TScopedEnv cups("CUPS_SERVER", (Scratch.Path() / "no-cups.sock").string());
-  const fs::path pdfFolder = Scratch.Path() / "PDF";
-  SetSpooler(CreateSystemSpooler(pdfFolder.string()));
-  SetPrinterObject(nullptr);
-  InstallFontSubstitutes();
-  InitializeKwPrinters();
+  BuiltInPdfPrinter();
+  const fs::path pdfFolder = PdfFolder();
   Answer = mrYes;
   const std::string binary = File("data.bin", std::string("\x01\x02\x03\x04", 4) + "payload");
 
@@ -279,12 +279,8 @@ TEST_F(Form1Test, ABinaryFilePrintsWhenTheQuestionIsAnsweredYes) {
 // A long file dropped with a short one behind it, cancelled in the progress window after a few
 // pages: nothing of it reaches the PDF folder, the message says so, and the waiting drop prints.
 TEST_F(Form1Test, CancelInTheProgressWindowDropsTheJobAndTheWaitingDropPrintsAfterIt) {
-  TScopedEnv cups("CUPS_SERVER", (Scratch.Path() / "no-cups.sock").string());
-  const fs::path pdfFolder = Scratch.Path() / "PDF";
-  SetSpooler(CreateSystemSpooler(pdfFolder.string()));
-  SetPrinterObject(nullptr);
-  InstallFontSubstitutes();
-  InitializeKwPrinters();
+  BuiltInPdfPrinter();
+  const fs::path pdfFolder = PdfFolder();
   Settings("[Option]\nHideTaskbar=1\n");
   Create({});
   Answer = mrYes;
@@ -319,7 +315,7 @@ TEST_F(Form1Test, CancelInTheProgressWindowDropsTheJobAndTheWaitingDropPrintsAft
             "ファイル (1/1)  big.txt | ページ 6    枚数 3 | このあと 1 件の印刷が待っています");
   EXPECT_TRUE(tip.starts_with("Quillmoor 印刷中 1/1 ")) << tip;
   std::vector<std::string> texts;
-  for (const TShown& shown : Shown) texts.push_back(shown.Text);
+  for (const TShownDialog& shown : Shown) texts.push_back(shown.Text);
   EXPECT_EQ(texts, (std::vector<std::string>{
                        "以下のファイルを印刷します\r\n\r\n" + big,
                        "印刷を中止しました\r\n\r\n中止までにプリンターへ送った枚数 0",
@@ -567,7 +563,7 @@ TEST_F(Form1Test, ADroppedPathAnsweredNoPrintsNothing) {
   Create({});
   Drop({File("a.txt", "alpha")});
   EXPECT_TRUE(WaitUntil([&] { return !Shown.empty(); }));
-  PumpEvents(50);
+  QCoreApplication::processEvents();
   EXPECT_EQ(Shown.size(), 1u);
   EXPECT_TRUE(JobTitles().empty());
 }
@@ -724,12 +720,8 @@ TEST_F(Form1Test, TheAutostartItemWritesAndRemovesTheSessionEntry) {
   // A folder that cannot be written: the message goes on to the error box; the mark stays off.
   fs::remove(config + "/autostart");
   WriteFileBytes(config + "/autostart", "not a folder");
-  try {
-    Form->AutostartMenu->trigger();
-    ADD_FAILURE() << "no exception";
-  } catch (const EInOutError& e) {
-    EXPECT_EQ(e.Message, "自動起動の設定を書き込めません: " + entry);
-  }
+  ExpectThrowWithMessage<EInOutError>([&] { Form->AutostartMenu->trigger(); },
+                                      "自動起動の設定を書き込めません: " + entry);
   EXPECT_FALSE(Form->AutostartMenu->isChecked());
   unsetenv("XDG_CONFIG_HOME");
 }

@@ -50,6 +50,7 @@
 #include "settings/UConfig.h"
 #include "settings/configForm.h"
 #include "tests/frontend/BrowserFixture.h"
+#include "tests/support/ExpectThrow.h"
 #include "tests/support/FakeSpooler.h"
 #include "tests/support/Programs.h"
 #include "tests/support/ScratchFolder.h"
@@ -309,34 +310,26 @@ TEST(TrayIconX11Test, WithoutTrayHostTheIconIsRefused) {
   pixmap.fill(Qt::red);
   const QIcon picture(pixmap);
   icon.SetIcon(&picture);
-  try {
-    icon.SetVisible(true);
-    FAIL() << "no exception";
-  } catch (const EOutOfMemory& e) {
-    EXPECT_EQ(e.Message, "タスクトレイにアイコンを登録できません。");
-  }
+  ExpectThrowWithMessage<EOutOfMemory>([&] { icon.SetVisible(true); },
+                                       "タスクトレイにアイコンを登録できません。");
 }
 
 // On a display the dialogs are windows a person answers.
 TEST(DialogsX11Test, MessageDialogAndErrorBoxAreWindows) {
-  QTimer::singleShot(100, [] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    ASSERT_NE(box, nullptr);
-    EXPECT_EQ(box->windowTitle().toStdString(), "確認");
+  const auto question = WhenModal<QMessageBox>([](QMessageBox& box) {
+    EXPECT_EQ(box.windowTitle().toStdString(), "確認");
     Screenshot("message_dialog");
-    QTest::keyClick(box, Qt::Key_Escape);
+    QTest::keyClick(&box, Qt::Key_Escape);
   });
   EXPECT_EQ(MessageDlg("印刷しますか?", TMsgDlgType::mtConfirmation, mbYesNo), mrNo);
 
   bool answered = false;
   QTimer::singleShot(0, [] { throw EInOutError("ファイルを読めません"); });
-  QTimer::singleShot(100, [&] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    ASSERT_NE(box, nullptr);
-    EXPECT_EQ(box->windowTitle().toStdString(), "Quillmoor");
-    EXPECT_EQ(box->text().toStdString(), "ファイルを読めません.");
+  const auto error = WhenModal<QMessageBox>([&](QMessageBox& box) {
+    EXPECT_EQ(box.windowTitle().toStdString(), "Quillmoor");
+    EXPECT_EQ(box.text().toStdString(), "ファイルを読めません.");
     Screenshot("error_box");
-    QTest::keyClick(box, Qt::Key_Return);
+    QTest::keyClick(&box, Qt::Key_Return);
     answered = true;
   });
   // The program goes on after the box.

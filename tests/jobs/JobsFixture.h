@@ -15,14 +15,10 @@
 #include "platform/Forms.h"
 #include "printer/KwPrinters.h"
 #include "settings/PrintOptions.h"
+#include "tests/support/FakePage.h"
 #include "tests/support/FakeSpooler.h"
+#include "tests/support/RecordedDialogs.h"
 #include "tests/support/ScratchFolder.h"
-
-struct TShownDialog {
-  std::string Text;
-  TMsgDlgType Type;
-  TMsgDlgButtons Buttons;
-};
 
 // One job as the spooler saw it.
 struct TSpooledJob {
@@ -37,10 +33,6 @@ inline std::ostream& operator<<(std::ostream& out, const TSpooledJob& job) {
   return out << '"' << job.Title << "\" sheets " << job.Sheets << (job.Ended ? " ended" : "")
              << (job.Aborted ? " aborted" : "");
 }
-
-inline constexpr int kLinesPerPage = 75;
-// The y of the header band's texts: MarginTop 120 + HeaderPadding 20.
-inline constexpr int kHeaderY = 140;
 
 // A printer of the fixture's kind named `name`.
 inline TFakePrinter MakePrinter(const std::string& name) {
@@ -57,11 +49,7 @@ class JobsTest : public ::testing::Test {
     Fake->Printers = {MakePrinter("Fake")};
     Fake->Default = "Fake";
     InitializeKwPrinters();
-    PreviousDialogs = SetMessageDlgHandler(
-        [this](const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) {
-          Dialogs.push_back({text, type, buttons});
-          return (buttons & mbYes) ? Answer : mrOk;
-        });
+    PreviousDialogs = SetMessageDlgHandler(RecordDialogs(Dialogs, Answer));
   }
   void TearDown() override {
     Application().OnProcessMessages = nullptr;

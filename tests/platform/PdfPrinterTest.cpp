@@ -14,6 +14,7 @@
 #include "platform/Printers.h"
 #include "platform/SysUtils.h"
 #include "platform/SystemSpooler.h"
+#include "tests/support/ExpectThrow.h"
 #include "tests/support/QtTestEnvironment.h"
 
 namespace fs = std::filesystem;
@@ -141,14 +142,10 @@ TEST_F(PdfPrinterTest, JobOfAFolderGivenWithATildeLandsInTheHomeFolder) {
 // stand in for it; naming the PDF printer itself still works.
 TEST_F(PdfPrinterTest, NamedQueueWithoutAnyCupsServerIsAnError) {
   setenv("PRINTER", "SomeQueue", 1);
-  try {
-    Spooler().DefaultPrinterName();
-    ADD_FAILURE() << "the PDF printer stood in for SomeQueue";
-  } catch (const EPrinter& e) {
-    EXPECT_THAT(e.Message,
-                HasSubstr("プリンター「SomeQueue」(PRINTER で指定): 印刷スケジューラー "));
-    EXPECT_THAT(e.Message, HasSubstr("に接続できません"));
-  }
+  ExpectThrowWithMessage<EPrinter>(
+      [&] { Spooler().DefaultPrinterName(); },
+      testing::AllOf(HasSubstr("プリンター「SomeQueue」(PRINTER で指定): 印刷スケジューラー "),
+                     HasSubstr("に接続できません")));
   setenv("PRINTER", kPdfPrinterName, 1);
   EXPECT_EQ(Spooler().DefaultPrinterName(), kPdfPrinterName);
   unsetenv("PRINTER");
@@ -344,12 +341,7 @@ TEST_P(PdfUnwritableFolderTest, BeginDocRaisesWithAMessage) {
   SetSpooler(CreateSystemSpooler(folder));
   SetPrinterObject(nullptr);
   Printer().Title = "job";
-  try {
-    Printer().BeginDoc();
-    FAIL() << "BeginDoc succeeded";
-  } catch (const EPrinter& e) {
-    EXPECT_THAT(e.Message, HasSubstr(folder));
-  }
+  ExpectThrowWithMessage<EPrinter>([&] { Printer().BeginDoc(); }, HasSubstr(folder));
   EXPECT_FALSE(Printer().Printing());
   EXPECT_EQ(dynamic_cast<TSystemSpooler&>(Spooler()).Pdf().LastOutput(), "");
 }
