@@ -25,7 +25,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
-#include <QStyleHints>
 #include <QWindow>
 #include <QtTest/QTest>
 #include <algorithm>
@@ -254,6 +253,14 @@ QRect FindColour(const QImage& screen, QRgb colour) {
   return found;
 }
 
+// Whether a single click still waits to see if a second one follows.
+bool SingleClickWaiting() {
+  const QObjectList& children = CallbackWindow()->children();
+  return std::any_of(children.begin(), children.end(), [](const QObject* child) {
+    return dynamic_cast<const TSingleClick*>(child) != nullptr;
+  });
+}
+
 TEST(TrayIconX11Test, IconInTheTrayHostAnswersTheMouse) {
   ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
   ASSERT_TRUE(ProgramFound("trayer"));
@@ -289,12 +296,13 @@ TEST(TrayIconX11Test, IconInTheTrayHostAnswersTheMouse) {
   EXPECT_TRUE(WaitUntil([&] { return menu.isVisible(); }));
   menu.close();
 
+  // A click comes once the double-click time is over, so the next press cannot join it.
   Click(shown.center(), 1);
   EXPECT_TRUE(WaitUntil([&] { return clicks == 1; }));
-  PumpEvents(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 200);
   Click(shown.center(), 1, 2);
   EXPECT_TRUE(WaitUntil([&] { return doubleClicks == 1; }));
-  PumpEvents(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 200);
+  // The first click of the double click has its wait too; once it is over, no click came of it.
+  EXPECT_TRUE(WaitUntil([] { return !SingleClickWaiting(); }));
   EXPECT_EQ(clicks, 1);
   EXPECT_EQ(doubleClicks, 1);
 
