@@ -92,10 +92,14 @@ TEST(WidgetsApplicationTest, HeadlessDialogsWriteToStandardError) {
 }
 
 TEST(WidgetsApplicationTest, ProcessMessagesRunsPendingEvents) {
+  // A clock of its own: the pumps of earlier tests do not count.
+  auto& app = *static_cast<TWidgetsApplication*>(qApp);
+  const auto previous = app.SetPumpClock([] { return std::chrono::milliseconds(0); });
   bool ran = false;
   QMetaObject::invokeMethod(
       qApp, [&] { ran = true; }, Qt::QueuedConnection);
   Application().ProcessMessages();
+  app.SetPumpClock(previous);
   EXPECT_TRUE(ran);
 }
 
