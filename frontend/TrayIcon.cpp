@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -19,6 +20,11 @@ constexpr std::size_t kMaxTipHelp = 62;
 std::vector<TTrayIcon*>& TrayIconList() {
   static std::vector<TTrayIcon*> list;
   return list;
+}
+
+TSingleClickTimer& SingleClickTimer() {
+  static TSingleClickTimer timer;
+  return timer;
 }
 
 QPointer<TCallbackWindow>& Window() {
@@ -47,13 +53,21 @@ TCallbackWindow* CallbackWindow() {
   return Window();
 }
 
+TSingleClickTimer SetSingleClickTimer(TSingleClickTimer timer) {
+  return std::exchange(SingleClickTimer(), std::move(timer));
+}
+
 TSingleClick::TSingleClick(QObject& context, std::function<void()> onTerminate)
     : QObject(&context) {
-  QTimer::singleShot(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50,
-                     Qt::PreciseTimer, this, [this, onTerminate = std::move(onTerminate)] {
-                       deleteLater();
-                       onTerminate();
-                     });
+  const int wait = QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50;
+  auto done = [this, onTerminate = std::move(onTerminate)] {
+    deleteLater();
+    onTerminate();
+  };
+  if (SingleClickTimer())
+    SingleClickTimer()(*this, wait, std::move(done));
+  else
+    QTimer::singleShot(wait, Qt::PreciseTimer, this, std::move(done));
 }
 
 void TCallbackWindow::WndProc(TMessage& message) {

@@ -48,6 +48,13 @@ class TSingleClick : public QObject {
   TSingleClick(QObject& context, std::function<void()> onTerminate);
 };
 
+// Starts the wait of a TSingleClick: `done` is to run `ms` milliseconds later, unless `waiter` has
+// been destroyed by then.
+using TSingleClickTimer = std::function<void(QObject& waiter, int ms, std::function<void()> done)>;
+// Replaces the timer TSingleClick waits on (tests end waits without sitting them out); an empty
+// one puts back the user-interface thread's timer. Returns the one replaced.
+TSingleClickTimer SetSingleClickTimer(TSingleClickTimer timer);
+
 // The window shared by all icons; created by the first icon with that icon's owner as its owner.
 TCallbackWindow* CallbackWindow();
 

@@ -3,12 +3,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <QElapsedTimer>
 #include <QSocketNotifier>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <exception>
+#include <utility>
 
 #include "platform/Forms.h"
 #include "platform/SysUtils.h"
@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr qint64 kPumpInterval = 10;  // ms
+constexpr std::chrono::milliseconds kPumpInterval(10);
 
 bool IsSet(const char* name) {
   const char* value = std::getenv(name);
@@ -79,11 +79,7 @@ TWidgetsApplication::TWidgetsApplication(int& argc, char** argv)
   }
   // The engine pumps before every line; a pump costs more than a line, and the window needs it
   // far less often, so pumps within kPumpInterval of the last one are skipped.
-  Application().OnProcessMessages = [last = QElapsedTimer()]() mutable {
-    if (last.isValid() && last.elapsed() < kPumpInterval) return;
-    QCoreApplication::processEvents();
-    last.start();
-  };
+  Application().OnProcessMessages = [this] { Pump(); };
   // An end signal ends the message loop; a job in hand ends at its next pump.
   CatchEndSignals();
   auto* wake = new QSocketNotifier(WakePipe[0], QSocketNotifier::Read, this);
@@ -119,6 +115,22 @@ bool TWidgetsApplication::notify(QObject* receiver, QEvent* event) {
     ShowException(e);
   }
   return false;
+}
+
+TWidgetsApplication::TPumpClock TWidgetsApplication::SetPumpClock(TPumpClock clock) {
+  LastPump.reset();
+  return std::exchange(PumpClock, std::move(clock));
+}
+
+void TWidgetsApplication::Pump() {
+  const auto now = [this] {
+    return PumpClock ? PumpClock()
+                     : std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now().time_since_epoch());
+  };
+  if (LastPump && now() - *LastPump < kPumpInterval) return;
+  QCoreApplication::processEvents();
+  LastPump = now();
 }
 
 int TWidgetsApplication::Run() {

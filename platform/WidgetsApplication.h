@@ -5,7 +5,10 @@
 #pragma once
 
 #include <QApplication>
+#include <chrono>
 #include <csignal>
+#include <functional>
+#include <optional>
 
 // True when DISPLAY or WAYLAND_DISPLAY names a display.
 bool HasDisplay();
@@ -35,4 +38,17 @@ class TWidgetsApplication : public QApplication {
 
   // Runs the message loop until the end request; returns at once when it came before.
   int Run();
+
+  // A steady clock in milliseconds.
+  using TPumpClock = std::function<std::chrono::milliseconds()>;
+  // Replaces the clock that spaces the message pumps (tests move time themselves); an empty one
+  // puts back the steady clock. The next pump runs. Returns the clock replaced.
+  TPumpClock SetPumpClock(TPumpClock clock);
+
+ private:
+  // Runs pending events unless the last pump that ran ended less than kPumpInterval ago.
+  void Pump();
+
+  TPumpClock PumpClock;
+  std::optional<std::chrono::milliseconds> LastPump;
 };

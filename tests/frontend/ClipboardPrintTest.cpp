@@ -17,6 +17,7 @@
 #include "platform/Encoding.h"
 #include "platform/SysUtils.h"
 #include "settings/PrintOptions.h"
+#include "tests/support/RecordedDialogs.h"
 #include "tests/support/ScopedOverride.h"
 #include "tests/support/WidgetsTestEnvironment.h"
 
@@ -25,12 +26,6 @@ namespace {
 const bool kEnvironment = UseWidgetsTestEnvironment();
 
 constexpr const char* kNoText = "クリップボードの中身がテキストではありません";
-
-struct TShownMessage {
-  std::string Text;
-  TMsgDlgType Type;
-  TMsgDlgButtons Buttons;
-};
 
 struct TPrintCall {
   std::string Title;
@@ -80,12 +75,8 @@ class ClipboardPrintTest : public ::testing::Test {
   int Sheets = 3;
   // When set, the print is stopped with that many sheets handed over.
   std::optional<int> CancelledAfter;
-  std::vector<TShownMessage> Messages;
-  TScopedOverride<SetMessageDlgHandler> RecordMessages{
-      [this](const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) {
-        Messages.push_back({text, type, buttons});
-        return mrOk;
-      }};
+  std::vector<TShownDialog> Messages;
+  TScopedOverride<SetMessageDlgHandler> RecordMessages{RecordDialogs(Messages)};
   std::vector<TPrintCall> Printed;
   int Showings = 0;
   std::string ShownTitle;

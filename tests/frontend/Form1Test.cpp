@@ -40,9 +40,11 @@
 #include "settings/UConfig.h"
 #include "settings/configForm.h"
 #include "tests/frontend/VexmoRun.h"
+#include "tests/support/ExpectThrow.h"
 #include "tests/support/FakeSpooler.h"
 #include "tests/support/ScopedOverride.h"
 #include "tests/support/ScopedSpooler.h"
+#include "tests/support/RecordedDialogs.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/WidgetsTestEnvironment.h"
 
@@ -55,12 +57,6 @@ namespace {
 [[maybe_unused]] const bool kScreen =
     setenv("QT_QPA_PLATFORM", "offscreen:configfile=" QUILLMOOR_OFFSCREEN_SCREEN, 1) == 0;
 [[maybe_unused]] const bool kWidgets = UseWidgetsTestEnvironment();
-
-struct TShown {
-  std::string Text;
-  TMsgDlgType Type;
-  TMsgDlgButtons Buttons;
-};
 
 }  // namespace
 
@@ -93,6 +89,15 @@ class Form1Test : public ::testing::Test {
     Fake->Default = names.empty() ? "" : names.front();
     InitializeKwPrinters();
   }
+  // The system's spooler with no CUPS server answering: the built-in PDF printer alone, writing
+  // into PdfFolder().
+  void BuiltInPdfPrinter() {
+    Scratch.SetEnv("CUPS_SERVER", Scratch / "no-cups.sock");
+    SystemSpooler.emplace(CreateSystemSpooler(PdfFolder().string()));
+    InstallFontSubstitutes();
+    InitializeKwPrinters();
+  }
+  fs::path PdfFolder() const { return Scratch.Path() / "PDF"; }
   void Create(const std::vector<std::string>& commandLine, bool hideTaskbar = false) {
     Form = std::make_unique<TForm1>(commandLine, hideTaskbar);
   }
@@ -120,7 +125,7 @@ class Form1Test : public ::testing::Test {
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(Form.get(), &drop);
     EXPECT_TRUE(drop.isAccepted());
-    PumpEvents(50);
+    QCoreApplication::processEvents();
   }
   std::string File(const std::string& name, const std::string& bytes) {
     WriteFileBytes(Scratch.Path() / name, bytes);
@@ -142,14 +147,10 @@ class Form1Test : public ::testing::Test {
   std::optional<TScopedSpooler> SystemSpooler;
   TScopedOverride<SetSettingsFileName> SettingsFile{Scratch / "vexmo.ini"};
   std::unique_ptr<TForm1> Form;
-  std::vector<TShown> Shown;
+  std::vector<TShownDialog> Shown;
   std::vector<std::string> Errors;
   TModalResult Answer = mrNo;
-  TScopedOverride<SetMessageDlgHandler> AnswerDialogs{
-      [this](const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) {
-        Shown.push_back({text, type, buttons});
-        return (buttons & mbYes) ? Answer : mrOk;
-      }};
+  TScopedOverride<SetMessageDlgHandler> AnswerDialogs{RecordDialogs(Shown, Answer)};
   std::vector<unsigned> Shell;  // requests to the notification area
   TScopedOverride<SetShellNotifyIconHandler> RecordShell{
       [this](unsigned message, const TNotifyIconData&) {
@@ -247,7 +248,7 @@ TEST_F(Form1Test, APackedListOfMissingFilesPrintsNothingAndReportsZeroSheets) {
   EXPECT_FALSE(PrintFileList({gone, lost}, true));
 
   std::vector<std::string> texts;
-  for (const TShown& shown : Shown) texts.push_back(shown.Text);
+  for (const TShownDialog& shown : Shown) texts.push_back(shown.Text);
   EXPECT_EQ(texts,
             (std::vector<std::string>{"以下のファイルを印刷します\r\n\r\n" + gone + "\r\n" + lost,
                                       gone + " は存在しません", lost + " は存在しません",
@@ -258,11 +259,8 @@ TEST_F(Form1Test, APackedListOfMissingFilesPrintsNothingAndReportsZeroSheets) {
 
 // On the built-in PDF printer, with no CUPS server answering.
 TEST_F(Form1Test, ABinaryFilePrintsWhenTheQuestionIsAnsweredYes) {
-  Scratch.SetEnv("CUPS_SERVER", Scratch / "no-cups.sock");
-  const fs::path pdfFolder = Scratch.Path() / "PDF";
-  SystemSpooler.emplace(CreateSystemSpooler(pdfFolder.string()));
-  InstallFontSubstitutes();
-  InitializeKwPrinters();
+  BuiltInPdfPrinter();
+  const fs::path pdfFolder = PdfFolder();
   Answer = mrYes;
   const std::string binary = File("data.bin", std::string("\x01\x02\x03\x04", 4) + "payload");
 
@@ -278,11 +276,8 @@ TEST_F(Form1Test, ABinaryFilePrintsWhenTheQuestionIsAnsweredYes) {
 // A long file dropped with a short one behind it, cancelled in the progress window after a few
 // pages: nothing of it reaches the PDF folder, the message says so, and the waiting drop prints.
 TEST_F(Form1Test, CancelInTheProgressWindowDropsTheJobAndTheWaitingDropPrintsAfterIt) {
-  Scratch.SetEnv("CUPS_SERVER", Scratch / "no-cups.sock");
-  const fs::path pdfFolder = Scratch.Path() / "PDF";
-  SystemSpooler.emplace(CreateSystemSpooler(pdfFolder.string()));
-  InstallFontSubstitutes();
-  InitializeKwPrinters();
+  BuiltInPdfPrinter();
+  const fs::path pdfFolder = PdfFolder();
   Settings("[Option]\nHideTaskbar=1\n");
   Create({});
   Answer = mrYes;
@@ -318,7 +313,7 @@ TEST_F(Form1Test, CancelInTheProgressWindowDropsTheJobAndTheWaitingDropPrintsAft
             "ファイル (1/1)  big.txt | ページ 6    枚数 3 | このあと 1 件の印刷が待っています");
   EXPECT_TRUE(tip.starts_with("Quillmoor 印刷中 1/1 ")) << tip;
   std::vector<std::string> texts;
-  for (const TShown& shown : Shown) texts.push_back(shown.Text);
+  for (const TShownDialog& shown : Shown) texts.push_back(shown.Text);
   EXPECT_EQ(texts, (std::vector<std::string>{
                        "以下のファイルを印刷します\r\n\r\n" + big,
                        "印刷を中止しました\r\n\r\n中止までにプリンターへ送った枚数 0",
@@ -567,7 +562,7 @@ TEST_F(Form1Test, ADroppedPathAnsweredNoPrintsNothing) {
   Create({});
   Drop({File("a.txt", "alpha")});
   EXPECT_TRUE(WaitUntil([&] { return !Shown.empty(); }));
-  PumpEvents(50);
+  QCoreApplication::processEvents();
   EXPECT_EQ(Shown.size(), 1u);
   EXPECT_TRUE(JobTitles().empty());
 }
@@ -724,12 +719,8 @@ TEST_F(Form1Test, TheAutostartItemWritesAndRemovesTheSessionEntry) {
   // A folder that cannot be written: the message goes on to the error box; the mark stays off.
   fs::remove(config + "/autostart");
   WriteFileBytes(config + "/autostart", "not a folder");
-  try {
-    Form->AutostartMenu->trigger();
-    ADD_FAILURE() << "no exception";
-  } catch (const EInOutError& e) {
-    EXPECT_EQ(e.Message, "自動起動の設定を書き込めません: " + entry);
-  }
+  ExpectThrowWithMessage<EInOutError>([&] { Form->AutostartMenu->trigger(); },
+                                      "自動起動の設定を書き込めません: " + entry);
   EXPECT_FALSE(Form->AutostartMenu->isChecked());
 }
 

@@ -1,15 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
 #include <QMenu>
 #include <QRegion>
-#include <QStyleHints>
 #include <QWindow>
 #include <QtTest/QTest>
 #include <string>
 #include <vector>
 
 #include "frontend/FormRgn.h"
+#include "tests/support/ExpectThrow.h"
 #include "tests/support/WidgetsTestEnvironment.h"
 
 // The resource file's initialiser has a name outside any namespace.
@@ -143,12 +142,8 @@ TEST_F(FormRgnTest, PictureWithoutPixelsIsRefusedAndTheShapeStays) {
   pixmap.fill(Qt::red);
   Rgn.SetPicture(QIcon(pixmap));
   EXPECT_EQ(Rgn.size(), QSize(16, 16));
-  try {
-    Rgn.ApplyRegion();
-    FAIL() << "no exception";
-  } catch (const EInvalidOperation& e) {
-    EXPECT_EQ(e.Message, "ビットマップを持っている時のみイメージの変更が可能です");
-  }
+  ExpectThrowWithMessage<EInvalidOperation>(
+      [&] { Rgn.ApplyRegion(); }, "ビットマップを持っている時のみイメージの変更が可能です");
   EXPECT_EQ(Form.mask(), QRegion(1, 0, 1, 1));
 }
 
@@ -186,8 +181,8 @@ TEST_F(FormRgnMouseTest, EveryPressIsReportedOnceWithButtonShiftAndPosition) {
   EXPECT_EQ(presses[0].Shift, ssLeft | ssShift);
   EXPECT_EQ(presses[0].At, QPoint(1, 2));
 
-  // Both presses of a double click, no more.
-  PumpEvents(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+  // Both presses of a double click, no more. (QTest's clicks carry times of their own, far enough
+  // apart that the click before does not join the double click.)
   presses.clear();
   QTest::mouseDClick(Window(), Qt::LeftButton, Qt::NoModifier, At(QPoint(3, 0)));
   ASSERT_EQ(presses.size(), 2u);

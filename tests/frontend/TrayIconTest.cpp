@@ -1,16 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <QCursor>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPixmap>
 #include <QStyleHints>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frontend/TrayIcon.h"
+#include "tests/support/ExpectThrow.h"
 #include "tests/support/ScopedOverride.h"
 #include "tests/support/WidgetsTestEnvironment.h"
 
@@ -66,12 +67,7 @@ class TrayIconTest : public testing::Test {
 };
 
 void ExpectCannotRegister(const std::function<void()>& action) {
-  try {
-    action();
-    ADD_FAILURE() << "no exception";
-  } catch (const EOutOfMemory& e) {
-    EXPECT_EQ(e.Message, kCannotRegister);
-  }
+  ExpectThrowWithMessage<EOutOfMemory>(action, kCannotRegister);
 }
 
 TEST_F(TrayIconTest, VisibleAddsAndRemovesWithTipAndFlags) {
@@ -259,42 +255,68 @@ TEST_F(TrayIconTest, MouseMessagesBecomeEvents) {
   EXPECT_TRUE(events.empty());
 }
 
-// The single-click rule, on the messages a double click and single clicks arrive as.
+// The single-click rule, on the messages a double click and single clicks arrive as. The waits
+// for a second click are held here and ended when a test says, instead of being sat out.
 class ClickTest : public TrayIconTest {
  protected:
+  struct TWait {
+    QPointer<QObject> Waiter;
+    int Ms;
+    std::function<void()> Done;
+  };
+
   void SetUp() override {
     TrayIconTest::SetUp();
+    PreviousTimer =
+        SetSingleClickTimer([this](QObject& waiter, int ms, std::function<void()> done) {
+          Waits.push_back({&waiter, ms, std::move(done)});
+        });
     Icon = ShownIcon();
-    Icon->OnClick = [this](QObject*) {
-      ++Clicks;
-      ClickedAfterMs = Clock.elapsed();
-    };
+    Icon->OnClick = [this](QObject*) { ++Clicks; };
     Icon->OnDblClick = [this](QObject*) { ++DoubleClicks; };
-    Clock.start();
+  }
+  void TearDown() override {
+    Icon.reset();
+    SetSingleClickTimer(PreviousTimer);
+    TrayIconTest::TearDown();
   }
 
   void SendAll(const std::vector<std::uint32_t>& messages) {
     for (const std::uint32_t message : messages) Send(*Icon, message);
   }
 
-  // Longer than any waiter runs.
-  void WaitForWaiters() { PumpEvents(kDoubleClickTime + 250); }
+  // Ends the waits begun so far, as their time running out would.
+  void EndWaits() {
+    for (const TWait& wait : std::exchange(Waits, {}))
+      if (wait.Waiter) wait.Done();
+  }
 
   std::unique_ptr<TTrayIcon> Icon;
+  std::vector<TWait> Waits;
   int Clicks = 0;
   int DoubleClicks = 0;
-  qint64 ClickedAfterMs = -1;
-  QElapsedTimer Clock;
+
+ private:
+  TSingleClickTimer PreviousTimer;
 };
 
-TEST_F(ClickTest, SingleClickFiresAfterTheDoubleClickTimePlusFifty) {
+TEST_F(ClickTest, SingleClickFiresWhenTheDoubleClickTimePlusFiftyHasPassed) {
   SendAll({WM_LBUTTONDOWN, WM_LBUTTONUP});
+  ASSERT_EQ(Waits.size(), 1u);
+  EXPECT_EQ(Waits[0].Ms, kDoubleClickTime + 50);
   EXPECT_EQ(Clicks, 0);
-  ASSERT_TRUE(WaitUntil([&] { return Clicks > 0; }));
-  EXPECT_GE(ClickedAfterMs, kDoubleClickTime + 50);
-  WaitForWaiters();
+  EndWaits();
   EXPECT_EQ(Clicks, 1);
   EXPECT_EQ(DoubleClicks, 0);
+}
+
+// Without a replacement the wait runs on the user-interface thread's timer.
+TEST_F(ClickTest, SingleClickComesFromTheEventLoop) {
+  SetSingleClickTimer({});
+  SendAll({WM_LBUTTONDOWN, WM_LBUTTONUP});
+  EXPECT_EQ(Clicks, 0);
+  EXPECT_TRUE(WaitUntil([&] { return Clicks == 1; }));
+  EXPECT_TRUE(Waits.empty());
 }
 
 TEST_F(ClickTest, DoubleClickFiresOnlyOnDblClick) {
@@ -305,7 +327,7 @@ TEST_F(ClickTest, DoubleClickFiresOnlyOnDblClick) {
   };
   for (const auto& sequence : sequences) {
     SendAll(sequence);
-    WaitForWaiters();
+    EndWaits();
   }
   EXPECT_EQ(DoubleClicks, 2);
   EXPECT_EQ(Clicks, 0);
@@ -313,11 +335,11 @@ TEST_F(ClickTest, DoubleClickFiresOnlyOnDblClick) {
 
 TEST_F(ClickTest, SecondClickDuringTheWaitCancelsBoth) {
   SendAll({WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP});
-  WaitForWaiters();
+  EndWaits();
   EXPECT_EQ(Clicks, 0);
   // The next click counts again.
   SendAll({WM_LBUTTONDOWN, WM_LBUTTONUP});
-  WaitForWaiters();
+  EndWaits();
   EXPECT_EQ(Clicks, 1);
 }
 
@@ -325,7 +347,7 @@ TEST_F(ClickTest, OnMouseUpSuppressesClicks) {
   int ups = 0;
   Icon->OnMouseUp = [&](QObject*, TMouseButton, TShiftState, int, int) { ++ups; };
   SendAll({WM_LBUTTONDOWN, WM_LBUTTONUP});
-  WaitForWaiters();
+  EndWaits();
   EXPECT_EQ(ups, 1);
   EXPECT_EQ(Clicks, 0);
 }
@@ -334,14 +356,14 @@ TEST_F(ClickTest, DisablingDropsThePendingClick) {
   SendAll({WM_LBUTTONDOWN, WM_LBUTTONUP});
   Icon->SetEnabled(false);
   Icon->SetEnabled(true);
-  WaitForWaiters();
+  EndWaits();
   EXPECT_EQ(Clicks, 0);
 }
 
 TEST_F(ClickTest, IconDestroyedWhileTheClickWaits) {
   SendAll({WM_LBUTTONDOWN, WM_LBUTTONUP});
   Icon.reset();
-  WaitForWaiters();
+  EndWaits();
   EXPECT_EQ(Clicks, 0);
 }
 
@@ -379,7 +401,7 @@ TEST_F(MenuTest, ButtonPressOpensItsMenuAtTheCursorInsteadOfOnMouseDown) {
 
     icon->AutoPopup = false;
     Send(*icon, c.Press);
-    PumpEvents(50);
+    QCoreApplication::processEvents();
     EXPECT_FALSE(Menu.isVisible());
     EXPECT_EQ(downs, 1);
     icon->AutoPopup = true;

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "tests/frontend/VexmoRun.h"
+#include "tests/support/Polling.h"
 
 namespace fs = std::filesystem;
 using testing::HasSubstr;
@@ -530,18 +531,20 @@ class VexmoCupsTest : public VexmoTest {
   // The page log's line of the job named `title`, once the queue has printed it. The log appears
   // with the queue's first printed page, which may come after vexmo has ended.
   std::string PageLogLine(const std::string& title) {
-    for (int i = 0; i < 300; ++i, usleep(100000)) {
-      // The scheduler makes the log with the first job it prints.
-      if (!fs::exists(Server + "/log/page_log")) continue;
-      const std::string log = ReadFileBytes(Server + "/log/page_log");
-      const std::size_t at = log.find(" " + title + " ");
-      if (at != std::string::npos) {
-        const std::size_t start = log.rfind('\n', at);
-        return log.substr(start == std::string::npos ? 0 : start + 1,
-                          log.find('\n', at) - (start == std::string::npos ? 0 : start + 1));
-      }
-    }
-    return "";
+    std::string line;
+    PollUntil(
+        [&] {
+          // The scheduler makes the log with the first job it prints.
+          if (!fs::exists(Server + "/log/page_log")) return false;
+          const std::string log = ReadFileBytes(Server + "/log/page_log");
+          const std::size_t at = log.find(" " + title + " ");
+          if (at == std::string::npos) return false;
+          const std::size_t start = log.rfind('\n', at) + 1;  // 0 on the first line
+          line = log.substr(start, log.find('\n', at) - start);
+          return true;
+        },
+        std::chrono::seconds(30));
+    return line;
   }
 
   const std::string kPrivateCupsd = std::string(QUILLMOOR_SOURCE_DIR) + "/scripts/private-cupsd";

@@ -25,7 +25,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
-#include <QStyleHints>
 #include <QWindow>
 #include <QtTest/QTest>
 #include <algorithm>
@@ -50,6 +49,7 @@
 #include "settings/UConfig.h"
 #include "settings/configForm.h"
 #include "tests/frontend/BrowserFixture.h"
+#include "tests/support/ExpectThrow.h"
 #include "tests/support/FakeSpooler.h"
 #include "tests/support/Programs.h"
 #include "tests/support/ScopedOverride.h"
@@ -255,6 +255,14 @@ QRect FindColour(const QImage& screen, QRgb colour) {
   return found;
 }
 
+// Whether a single click still waits to see if a second one follows.
+bool SingleClickWaiting() {
+  const QObjectList& children = CallbackWindow()->children();
+  return std::any_of(children.begin(), children.end(), [](const QObject* child) {
+    return dynamic_cast<const TSingleClick*>(child) != nullptr;
+  });
+}
+
 TEST(TrayIconX11Test, IconInTheTrayHostAnswersTheMouse) {
   ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
   ASSERT_TRUE(ProgramFound("trayer"));
@@ -290,12 +298,13 @@ TEST(TrayIconX11Test, IconInTheTrayHostAnswersTheMouse) {
   EXPECT_TRUE(WaitUntil([&] { return menu.isVisible(); }));
   menu.close();
 
+  // A click comes once the double-click time is over, so the next press cannot join it.
   Click(shown.center(), 1);
   EXPECT_TRUE(WaitUntil([&] { return clicks == 1; }));
-  PumpEvents(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 200);
   Click(shown.center(), 1, 2);
   EXPECT_TRUE(WaitUntil([&] { return doubleClicks == 1; }));
-  PumpEvents(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 200);
+  // The first click of the double click has its wait too; once it is over, no click came of it.
+  EXPECT_TRUE(WaitUntil([] { return !SingleClickWaiting(); }));
   EXPECT_EQ(clicks, 1);
   EXPECT_EQ(doubleClicks, 1);
 
@@ -311,34 +320,26 @@ TEST(TrayIconX11Test, WithoutTrayHostTheIconIsRefused) {
   pixmap.fill(Qt::red);
   const QIcon picture(pixmap);
   icon.SetIcon(&picture);
-  try {
-    icon.SetVisible(true);
-    FAIL() << "no exception";
-  } catch (const EOutOfMemory& e) {
-    EXPECT_EQ(e.Message, "タスクトレイにアイコンを登録できません。");
-  }
+  ExpectThrowWithMessage<EOutOfMemory>([&] { icon.SetVisible(true); },
+                                       "タスクトレイにアイコンを登録できません。");
 }
 
 // On a display the dialogs are windows a person answers.
 TEST(DialogsX11Test, MessageDialogAndErrorBoxAreWindows) {
-  QTimer::singleShot(100, [] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    ASSERT_NE(box, nullptr);
-    EXPECT_EQ(box->windowTitle().toStdString(), "確認");
+  const auto question = WhenModal<QMessageBox>([](QMessageBox& box) {
+    EXPECT_EQ(box.windowTitle().toStdString(), "確認");
     Screenshot("message_dialog");
-    QTest::keyClick(box, Qt::Key_Escape);
+    QTest::keyClick(&box, Qt::Key_Escape);
   });
   EXPECT_EQ(MessageDlg("印刷しますか?", TMsgDlgType::mtConfirmation, mbYesNo), mrNo);
 
   bool answered = false;
   QTimer::singleShot(0, [] { throw EInOutError("ファイルを読めません"); });
-  QTimer::singleShot(100, [&] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    ASSERT_NE(box, nullptr);
-    EXPECT_EQ(box->windowTitle().toStdString(), "Quillmoor");
-    EXPECT_EQ(box->text().toStdString(), "ファイルを読めません.");
+  const auto error = WhenModal<QMessageBox>([&](QMessageBox& box) {
+    EXPECT_EQ(box.windowTitle().toStdString(), "Quillmoor");
+    EXPECT_EQ(box.text().toStdString(), "ファイルを読めません.");
     Screenshot("error_box");
-    QTest::keyClick(box, Qt::Key_Return);
+    QTest::keyClick(&box, Qt::Key_Return);
     answered = true;
   });
   // The program goes on after the box.

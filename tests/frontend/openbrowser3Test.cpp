@@ -7,6 +7,7 @@
 #include "frontend/openbrowser3.h"
 #include "platform/SysUtils.h"
 #include "tests/frontend/BrowserFixture.h"
+#include "tests/support/ExpectThrow.h"
 
 namespace {
 
@@ -208,12 +209,7 @@ TEST_F(OpenBrowser3Test, WithoutAnExistingBrowserProgramRaises) {
   for (const std::string& browser : {std::string(), Path("bin/gone").string(), notAFile}) {
     SCOPED_TRACE(browser);
     DefaultBrowser = browser;
-    try {
-      OpenURL("https://www.quillmoor.org/");
-      ADD_FAILURE() << "no exception";
-    } catch (const Exception& e) {
-      EXPECT_EQ(e.Message, kNoBrowser);
-    }
+    ExpectThrowWithMessage<Exception>([&] { OpenURL("https://www.quillmoor.org/"); }, kNoBrowser);
   }
 }
 

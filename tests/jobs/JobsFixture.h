@@ -15,15 +15,11 @@
 #include "platform/Forms.h"
 #include "printer/KwPrinters.h"
 #include "settings/PrintOptions.h"
+#include "tests/support/FakePage.h"
 #include "tests/support/FakeSpooler.h"
+#include "tests/support/RecordedDialogs.h"
 #include "tests/support/ScopedOverride.h"
 #include "tests/support/ScratchFolder.h"
-
-struct TShownDialog {
-  std::string Text;
-  TMsgDlgType Type;
-  TMsgDlgButtons Buttons;
-};
 
 // One job as the spooler saw it.
 struct TSpooledJob {
@@ -38,10 +34,6 @@ inline std::ostream& operator<<(std::ostream& out, const TSpooledJob& job) {
   return out << '"' << job.Title << "\" sheets " << job.Sheets << (job.Ended ? " ended" : "")
              << (job.Aborted ? " aborted" : "");
 }
-
-inline constexpr int kLinesPerPage = 75;
-// The y of the header band's texts: MarginTop 120 + HeaderPadding 20.
-inline constexpr int kHeaderY = 140;
 
 // A printer of the fixture's kind named `name`.
 inline TFakePrinter MakePrinter(const std::string& name) {
@@ -113,9 +105,5 @@ class JobsTest : public ::testing::Test {
   TScratchFolder Scratch;
   std::vector<TShownDialog> Dialogs;
   TModalResult Answer = mrNo;
-  TScopedOverride<SetMessageDlgHandler> AnswerDialogs{
-      [this](const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) {
-        Dialogs.push_back({text, type, buttons});
-        return (buttons & mbYes) ? Answer : mrOk;
-      }};
+  TScopedOverride<SetMessageDlgHandler> AnswerDialogs{RecordDialogs(Dialogs, Answer)};
 };

@@ -2,12 +2,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <set>
-#include <thread>
 
 #include "platform/CupsSpooler.h"
 #include "platform/Encoding.h"
@@ -15,6 +13,8 @@
 #include "platform/SysUtils.h"
 #include "platform/SystemSpooler.h"
 #include "printer/KwPrinters.h"
+#include "tests/support/ExpectThrow.h"
+#include "tests/support/Polling.h"
 #include "tests/support/QtTestEnvironment.h"
 #include "tests/support/ScopedSpooler.h"
 
@@ -99,11 +99,8 @@ class CupsSpoolerTest : public TTempFolderTest {
 
   // Waits (at most 60 s) until the server has no unfinished job.
   static bool JobsDone() {
-    for (int i = 0; i < 600; ++i) {
-      if (RunCommand("timeout 20 lpstat -W not-completed -o 2>&1").empty()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
+    return PollUntil(
+        [] { return RunCommand("timeout 20 lpstat -W not-completed -o 2>&1").empty(); });
   }
 
   std::string Server;
@@ -331,36 +328,23 @@ TEST_F(CupsSpoolerTest, EveryKindOfFontReachesTheQueueAsText) {
 TEST_F(CupsSpoolerTest, QueueThatVanishesAfterEnumerationRaises) {
   ASSERT_THAT(Printer().Printers(), Contains("QmPcl"));
   ASSERT_TRUE(Admin("lpadmin -x QmPcl"));
-  try {
-    Select("QmPcl", DMORIENT_PORTRAIT, DMPAPER_A4);
-    FAIL() << "a deleted queue was selected";
-  } catch (const EPrinter& e) {
-    EXPECT_THAT(e.Message, HasSubstr("QmPcl"));
-  }
+  ExpectThrowWithMessage<EPrinter>([&] { Select("QmPcl", DMORIENT_PORTRAIT, DMPAPER_A4); },
+                                   HasSubstr("QmPcl"));
 }
 
 TEST_F(CupsSpoolerTest, SelectedQueueThatVanishesBeforeTheJobRaises) {
   Select("QmPcl", DMORIENT_PORTRAIT, DMPAPER_A4);
   ASSERT_GT(Printer().GetDeviceCaps(HORZRES), 0);
   ASSERT_TRUE(Admin("lpadmin -x QmPcl"));
-  try {
-    DrawJob({"x"});
-    FAIL() << "a job was begun on a deleted queue";
-  } catch (const EPrinter& e) {
-    EXPECT_EQ(e.Message, "プリンター「QmPcl」は使用できなくなりました: キューがありません");
-  }
+  ExpectThrowWithMessage<EPrinter>(
+      [&] { DrawJob({"x"}); }, "プリンター「QmPcl」は使用できなくなりました: キューがありません");
   EXPECT_FALSE(Printer().Printing());
 }
 
 TEST_F(CupsSpoolerTest, QueueThatRejectsJobsRaisesAtBeginDoc) {
   Select("QmPdf", DMORIENT_PORTRAIT, DMPAPER_A4);
   ASSERT_TRUE(Admin("cupsreject QmPdf"));
-  try {
-    DrawJob({"x"});
-    FAIL() << "a job was begun on a rejecting queue";
-  } catch (const EPrinter& e) {
-    EXPECT_THAT(e.Message, HasSubstr("印刷ジョブを受け付け"));
-  }
+  ExpectThrowWithMessage<EPrinter>([&] { DrawJob({"x"}); }, HasSubstr("印刷ジョブを受け付け"));
   EXPECT_FALSE(Printer().Printing());
 }
 
@@ -369,12 +353,7 @@ TEST_F(CupsSpoolerTest, QueueThatRejectsTheFinishedJobRaisesAtEndDoc) {
   Select("QmPdf", DMORIENT_PORTRAIT, DMPAPER_A4);
   DrawJob({"x", "y"});
   ASSERT_TRUE(Admin("cupsreject QmPdf"));
-  try {
-    Printer().EndDoc();
-    FAIL() << "a rejected job was reported as printed";
-  } catch (const EPrinter& e) {
-    EXPECT_THAT(e.Message, HasSubstr("印刷ジョブを受け付け"));
-  }
+  ExpectThrowWithMessage<EPrinter>([&] { Printer().EndDoc(); }, HasSubstr("印刷ジョブを受け付け"));
   EXPECT_FALSE(Printer().Printing());
   EXPECT_TRUE(RunCommand("timeout 20 lpstat -W all -o 2>&1").empty()) << "no job reached the queue";
 }
@@ -423,14 +402,10 @@ TEST_F(CupsSpoolerTest, FailureAtHandOverSaysWhatFailed) {
     Select(c.Queue, DMORIENT_PORTRAIT, DMPAPER_A4);
     DrawJob({"x"});
     c.Break();
-    try {
-      Printer().EndDoc();
-      ADD_FAILURE() << "the job was reported as handed over";
-    } catch (const EPrinter& e) {
-      EXPECT_THAT(e.Message, HasSubstr("プリンター「" + std::string(c.Queue) + "」: "));
-      EXPECT_THAT(e.Message, HasSubstr(c.Expected));
-      EXPECT_THAT(e.Message, testing::Not(HasSubstr("受け付けていません")));
-    }
+    ExpectThrowWithMessage<EPrinter>(
+        [&] { Printer().EndDoc(); },
+        testing::AllOf(HasSubstr("プリンター「" + std::string(c.Queue) + "」: "),
+                       HasSubstr(c.Expected), testing::Not(HasSubstr("受け付けていません"))));
     EXPECT_FALSE(Printer().Printing());
   }
 }
@@ -440,13 +415,9 @@ TEST_F(CupsSpoolerTest, NamedPrinterThatDoesNotExistIsAnError) {
   for (const char* variable : {"LPDEST", "PRINTER"}) {
     SCOPED_TRACE(variable);
     Scratch.SetEnv(variable, "NoSuchQueue");
-    try {
-      Spooler().DefaultPrinterName();
-      ADD_FAILURE() << "a missing printer became the default";
-    } catch (const EPrinter& e) {
-      EXPECT_EQ(e.Message, std::string("プリンター「NoSuchQueue」(") + variable +
-                               " で指定): キューがありません");
-    }
+    ExpectThrowWithMessage<EPrinter>(
+        [&] { Spooler().DefaultPrinterName(); },
+        std::string("プリンター「NoSuchQueue」(") + variable + " で指定): キューがありません");
     SetPrinterObject(nullptr);
     EXPECT_THROW(Printer().PrinterIndex(), EPrinter);
     Scratch.SetEnv(variable, std::nullopt);

@@ -11,6 +11,7 @@
 
 #include "platform/FileDescriptor.h"
 #include "platform/IniFiles.h"
+#include "tests/support/ExpectThrow.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/ScratchFolder.h"
 
@@ -200,12 +201,8 @@ TEST_F(IniFileTest, WriteThatCannotBeDoneRaisesWithThePath) {
   for (const std::string& path :
        {(Temp.Path() / "plain/vexmo.ini").string(), (Temp.Path() / "folder.ini").string()}) {
     TIniFile ini(path);
-    try {
-      ini.WriteInteger("Option", "TabSpace", 8);
-      ADD_FAILURE() << "no error for " << path;
-    } catch (const EIniFileException& e) {
-      EXPECT_EQ(e.Message, path + " に書き込めません");
-    }
+    ExpectThrowWithMessage<EIniFileException>([&] { ini.WriteInteger("Option", "TabSpace", 8); },
+                                              path + " に書き込めません");
     EXPECT_EQ(ini.ReadInteger("Option", "TabSpace", 4), 4);
   }
   EXPECT_EQ(ReadFileBytes((Temp.Path() / "plain").string()), "not a folder");
@@ -267,12 +264,8 @@ TEST_F(IniFileTest, ReadOnlyFileIsNeitherReplacedNorChanged) {
   const std::string before = "[S]\nk=1\n";
   WriteFileBytes(Path, before);
   chmod(Path.c_str(), 0444);
-  try {
-    TIniFile(Path).WriteInteger("S", "k", 2);
-    ADD_FAILURE() << "a read-only file was written";
-  } catch (const EIniFileException& e) {
-    EXPECT_EQ(e.Message, Path + " に書き込めません");
-  }
+  ExpectThrowWithMessage<EIniFileException>([&] { TIniFile(Path).WriteInteger("S", "k", 2); },
+                                            Path + " に書き込めません");
   EXPECT_EQ(ReadFileBytes(Path), before);
   struct stat st {};
   ASSERT_EQ(stat(Path.c_str(), &st), 0);

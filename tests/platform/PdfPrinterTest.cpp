@@ -15,6 +15,7 @@
 #include "platform/Printers.h"
 #include "platform/SysUtils.h"
 #include "platform/SystemSpooler.h"
+#include "tests/support/ExpectThrow.h"
 #include "tests/support/QtTestEnvironment.h"
 #include "tests/support/ScopedSpooler.h"
 
@@ -131,14 +132,10 @@ TEST_F(PdfPrinterTest, JobOfAFolderGivenWithATildeLandsInTheHomeFolder) {
 // stand in for it; naming the PDF printer itself still works.
 TEST_F(PdfPrinterTest, NamedQueueWithoutAnyCupsServerIsAnError) {
   Scratch.SetEnv("PRINTER", "SomeQueue");
-  try {
-    Spooler().DefaultPrinterName();
-    ADD_FAILURE() << "the PDF printer stood in for SomeQueue";
-  } catch (const EPrinter& e) {
-    EXPECT_THAT(e.Message,
-                HasSubstr("プリンター「SomeQueue」(PRINTER で指定): 印刷スケジューラー "));
-    EXPECT_THAT(e.Message, HasSubstr("に接続できません"));
-  }
+  ExpectThrowWithMessage<EPrinter>(
+      [&] { Spooler().DefaultPrinterName(); },
+      testing::AllOf(HasSubstr("プリンター「SomeQueue」(PRINTER で指定): 印刷スケジューラー "),
+                     HasSubstr("に接続できません")));
   Scratch.SetEnv("PRINTER", kPdfPrinterName);
   EXPECT_EQ(Spooler().DefaultPrinterName(), kPdfPrinterName);
 }
@@ -329,12 +326,7 @@ TEST_P(PdfUnwritableFolderTest, BeginDocRaisesWithAMessage) {
   if (folder.empty()) GTEST_SKIP() << "read-only mounts are not permitted here";
   TScopedSpooler unwritable(CreateSystemSpooler(folder));
   Printer().Title = "job";
-  try {
-    Printer().BeginDoc();
-    FAIL() << "BeginDoc succeeded";
-  } catch (const EPrinter& e) {
-    EXPECT_THAT(e.Message, HasSubstr(folder));
-  }
+  ExpectThrowWithMessage<EPrinter>([&] { Printer().BeginDoc(); }, HasSubstr(folder));
   EXPECT_FALSE(Printer().Printing());
   EXPECT_EQ(dynamic_cast<TSystemSpooler&>(Spooler()).Pdf().LastOutput(), "");
 }

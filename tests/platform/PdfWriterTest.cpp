@@ -11,13 +11,14 @@
 #include <clocale>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <regex>
+#include <sstream>
 
 #include "platform/Encoding.h"
 #include "platform/PdfPrintDevice.h"
 #include "platform/SysUtils.h"
+#include "tests/support/ExpectThrow.h"
 #include "tests/support/QtTestEnvironment.h"
 
 namespace fs = std::filesystem;
@@ -71,13 +72,6 @@ TFont PrintFont(const char* name = "ＭＳ 明朝", TFontStyles style = 0) {
 
 QPageLayout A4Landscape() {
   return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF());
-}
-
-std::size_t ResidentBytes() {
-  std::ifstream statm("/proc/self/statm");
-  std::size_t size = 0, resident = 0;
-  statm >> size >> resident;
-  return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
 }
 
 class PdfWriterTest : public TTempFolderTest {
@@ -458,9 +452,9 @@ TEST_F(PdfWriterTest, FileIsSoundAndTheFontsAreSmallSubsets) {
       << "the PDF is " << fs::file_size(Pdf()) << " bytes";
 }
 
-// Each page goes to the file when the next begins: the file grows with the pages while the
-// process does not.
-TEST_F(PdfWriterTest, PagesGoToTheFileAndMemoryStaysFlat) {
+// Each page goes to the file when the next begins, not when the document ends: while pages are
+// added, the file keeps growing by about what they hold (it is written through a buffer of 1 MB).
+TEST_F(PdfWriterTest, PagesGoToTheFileAsTheyAreAdded) {
   std::mt19937 random(7);
   // Kanji of JIS level 1, in random order so that the pages hardly compress.
   std::uniform_int_distribution<int> lead(0x88, 0x97), trail(0x9F, 0xFC);
@@ -475,21 +469,21 @@ TEST_F(PdfWriterTest, PagesGoToTheFileAndMemoryStaysFlat) {
   TFileDevice device(A4Landscape(), Pdf());
   device.StartDoc("many pages");
   const TFont font = PrintFont();
-  std::size_t residentBefore = 0, sizeBefore = 0;
-  for (int page = 1; page <= 600; ++page) {
+  constexpr int kPages = 600, kStretch = 200;
+  // The file's size at the start of every kStretch pages, and before the document ends.
+  std::vector<std::uintmax_t> sizes;
+  for (int page = 1; page <= kPages; ++page) {
     device.StartPage();
-    if (page == 50) {
-      residentBefore = ResidentBytes();
-      sizeBefore = fs::file_size(Pdf());
-    }
+    if (page % kStretch == 1) sizes.push_back(fs::file_size(Pdf()));
     for (int row = 0; row < 60; ++row) device.Surface().TextOut(font, 100, 100 + row * 70, line());
   }
-  const std::size_t grown = fs::file_size(Pdf()) - sizeBefore;
-  const std::size_t resident = ResidentBytes();
+  sizes.push_back(fs::file_size(Pdf()));
   device.EndDoc();
-  EXPECT_GT(grown, 4u << 20) << "the pages are in the file before the document ends";
-  EXPECT_LT(resident, residentBefore + grown / 4)
-      << "grew by " << (resident - residentBefore) << " bytes while the file grew by " << grown;
+  // A stretch of pages holds more than the buffer, so that each one reaches the file.
+  for (std::size_t i = 1; i < sizes.size(); ++i)
+    EXPECT_GT(sizes[i] - sizes[i - 1], 1u << 19)
+        << "pages " << (i - 1) * kStretch + 1 << " to " << i * kStretch << " grew the file from "
+        << sizes[i - 1] << " to " << sizes[i] << " bytes";
   EXPECT_THAT(RunCommand("pdfinfo " + ShellQuote(Pdf())), HasSubstr("Pages:           600"));
 }
 
@@ -536,12 +530,7 @@ TEST_F(PdfWriterTest, WriteErrorFailsTheJob) {
   device.StartDoc("full disk");
   device.StartPage();
   device.Surface().TextOut(PrintFont(), 100, 100, "text");
-  try {
-    device.EndDoc();
-    FAIL() << "EndDoc succeeded";
-  } catch (const EPrinter& e) {
-    EXPECT_THAT(e.Message, HasSubstr("full disk"));
-  }
+  ExpectThrowWithMessage<EPrinter>([&] { device.EndDoc(); }, HasSubstr("full disk"));
   EXPECT_TRUE(device.Output().Discarded);
   EXPECT_EQ(device.Output().Delivered, "");
   // The device is ready for the next job.

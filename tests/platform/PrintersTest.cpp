@@ -2,6 +2,7 @@
 
 #include "platform/Printers.h"
 #include "platform/SysUtils.h"
+#include "tests/support/ExpectThrow.h"
 #include "tests/support/FakeSpooler.h"
 
 namespace {
@@ -37,12 +38,7 @@ TEST_F(PlatformPrinterTest, NoDefaultPrinterIsAnErrorAndNoPrinterAtAllIsMinusOne
 
 TEST_F(PlatformPrinterTest, OneJobAtATime) {
   Printer().BeginDoc();
-  try {
-    Printer().BeginDoc();
-    ADD_FAILURE() << "a second job was begun";
-  } catch (const EPrinter& e) {
-    EXPECT_EQ(e.Message, "印刷中");
-  }
+  ExpectThrowWithMessage<EPrinter>([&] { Printer().BeginDoc(); }, "印刷中");
   Printer().NewPage();
   EXPECT_EQ(Printer().PageNumber(), 2);
   Printer().EndDoc();

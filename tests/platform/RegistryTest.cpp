@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "platform/Registry.h"
+#include "tests/support/ExpectThrow.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace fs = std::filesystem;
@@ -150,14 +151,10 @@ TEST_F(TRegistryTest, FailedWriteLeavesTheKeyAsItWas) {
     if (IsSkipped()) return;
     const auto before = FolderTree(key);
 
-    std::string message;
-    try {
-      registry.WriteString("Value", std::string(1000, 'x'));
-    } catch (const ERegistryException& e) {
-      message = e.what();
-    }
+    ExpectThrowWithMessage<ERegistryException>(
+        [&] { registry.WriteString("Value", std::string(1000, 'x')); },
+        testing::HasSubstr("\"Value\""));
     c.Repair();
-    EXPECT_NE(message.find("\"Value\""), std::string::npos) << "message: " << message;
     EXPECT_EQ(FolderTree(key), before);
   }
 }

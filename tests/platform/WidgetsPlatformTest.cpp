@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <QtTest/QTest>
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <stdexcept>
@@ -73,44 +73,60 @@ TEST(WidgetsApplicationTest, HeadlessDialogsWriteToStandardError) {
 }
 
 TEST(WidgetsApplicationTest, ProcessMessagesRunsPendingEvents) {
+  // A clock of its own: the pumps of earlier tests do not count.
+  auto& app = *static_cast<TWidgetsApplication*>(qApp);
+  const auto previous = app.SetPumpClock([] { return std::chrono::milliseconds(0); });
   bool ran = false;
   QMetaObject::invokeMethod(
       qApp, [&] { ran = true; }, Qt::QueuedConnection);
   Application().ProcessMessages();
+  app.SetPumpClock(previous);
   EXPECT_TRUE(ran);
 }
 
-// The engine pumps before every line: pumps closer than 10 ms to the last one that ran are
-// skipped, and the first after such a pause runs what is pending.
+// The engine pumps before every line: pumps that start less than 10 ms after the last one that ran
+// ended are skipped, and the first after such a pause runs what is pending.
 TEST(WidgetsApplicationTest, ProcessMessagesRunsAtMostEveryTenMilliseconds) {
-  // One event is kept pending; it runs once per pump that runs.
+  auto& app = *static_cast<TWidgetsApplication*>(qApp);
+  std::chrono::milliseconds now(5000);
+  const auto previous = app.SetPumpClock([&] { return now; });
+  // One event is kept pending; it runs once per pump that runs, and may take time itself.
   int ran = 0;
-  bool pending = false;
-  auto post = [&] {
-    pending = true;
+  std::chrono::milliseconds eventTakes(0);
+  const auto post = [&] {
     QMetaObject::invokeMethod(
         qApp,
         [&] {
-          pending = false;
           ++ran;
+          now += eventTakes;
         },
         Qt::QueuedConnection);
   };
-  QElapsedTimer clock;
-  clock.start();
-  for (int i = 0; i < 2000; ++i) {
-    if (!pending) post();
+  struct Case {
+    int At;  // ms
+    bool Runs;
+    int Takes = 0;  // ms the pending event takes
+  };
+  const Case cases[] = {
+      {5000, true},                 // the first pump with this clock
+      {5000, false},                // at once again
+      {5009, false}, {5010, true},  // 10 ms on
+      {5015, false}, {5020, true, 30},
+      {5055, false},                // 10 ms after the end of the last pump, not its start
+      {5060, true},  {9000, true},  // after a long pause
+  };
+  post();
+  for (const Case& c : cases) {
+    now = std::chrono::milliseconds(c.At);
+    eventTakes = std::chrono::milliseconds(c.Takes);
+    const int before = ran;
     Application().ProcessMessages();
+    EXPECT_EQ(ran, before + (c.Runs ? 1 : 0)) << "pump at " << c.At;
+    if (ran != before) post();
   }
-  const qint64 elapsed = clock.elapsed();
-  EXPECT_GE(ran, 1) << "the first pump runs";
-  EXPECT_LE(ran, elapsed / 10 + 1) << "pumps in " << elapsed << " ms";
-
-  QTest::qWait(15);
-  const int before = ran;
-  if (!pending) post();
-  Application().ProcessMessages();
-  EXPECT_EQ(ran, before + 1) << "a pump after a pause runs the pending events";
+  app.SetPumpClock(previous);
+  Application().ProcessMessages();  // the pending event, on the steady clock
+  EXPECT_EQ(ran, 6);
 }
 
 TEST(WidgetsApplicationTest, TerminateEndsTheLoopWhileItRunsAndWhenItStarts) {
@@ -172,22 +188,14 @@ TEST(ErrorBoxTest, ExceptionsFromEventHandlersLandInTheErrorBox) {
   bool laterEventRan = false;
   QTimer::singleShot(0, [] { throw EInOutError("ファイルを読めません"); });
   QTimer::singleShot(0, [] { throw std::runtime_error("bad state"); });
-  QTimer::singleShot(20, [&] {
+  // Posted after the two that throw, so it runs after them.
+  QTimer::singleShot(0, [&] {
     laterEventRan = true;
     QCoreApplication::quit();
   });
   QCoreApplication::exec();
   EXPECT_EQ(shown, (std::vector<std::string>{"ファイルを読めません.", "bad state."}));
   EXPECT_TRUE(laterEventRan);
-}
-
-// Runs `answer` on the dialog box as soon as the modal loop shows it.
-void OnModalBox(std::function<void(QMessageBox&)> answer) {
-  QTimer::singleShot(0, [answer = std::move(answer)] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    ASSERT_NE(box, nullptr);
-    answer(*box);
-  });
 }
 
 TEST(MessageDialogTest, CaptionIconAndButtonsPerKind) {
@@ -218,22 +226,28 @@ TEST(MessageDialogTest, CaptionIconAndButtonsPerKind) {
 }
 
 TEST(MessageDialogTest, EnterAnswersYesEscapeAnswersNo) {
-  OnModalBox([](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Return); });
+  const auto enter =
+      WhenModal<QMessageBox>([](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Return); });
   EXPECT_EQ(WindowedMessageDlg("印刷しますか?", TMsgDlgType::mtConfirmation, mbYesNo), mrYes);
-  OnModalBox([](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); });
+  const auto escape =
+      WhenModal<QMessageBox>([](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); });
   EXPECT_EQ(WindowedMessageDlg("印刷しますか?", TMsgDlgType::mtConfirmation, mbYesNo), mrNo);
-  OnModalBox([](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); });
+  const auto escapeOk =
+      WhenModal<QMessageBox>([](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); });
   EXPECT_EQ(WindowedMessageDlg("終わりました", TMsgDlgType::mtInformation, mbOK), mrOk);
 }
 
 TEST(MessageDialogTest, CentredOnTheScreen) {
-  OnModalBox([](QMessageBox& box) {
+  bool looked = false;
+  const auto look = WhenModal<QMessageBox>([&](QMessageBox& box) {
     const QPoint centre = box.screen()->availableGeometry().center();
     const QPoint boxCentre = box.frameGeometry().center();
     EXPECT_LE((centre - boxCentre).manhattanLength(), 2) << boxCentre.x() << "," << boxCentre.y();
+    looked = true;
     box.accept();
   });
   WindowedMessageDlg("中央", TMsgDlgType::mtWarning, mbOK);
+  EXPECT_TRUE(looked);
 }
 
 TEST(ErrorBoxTest, WindowedBoxHasCaptionErrorIconAndOk) {

@@ -6,6 +6,7 @@
 
 #include "platform/Printers.h"
 #include "printer/KwPrinters.h"
+#include "tests/support/ExpectThrow.h"
 #include "tests/support/FakeSpooler.h"
 
 using ::testing::HasSubstr;
@@ -47,16 +48,6 @@ class KwPrinterTest : public ::testing::Test {
 
   TFakeSpoolerGuard Fake;
 };
-
-template <typename E>
-void ExpectThrowWithMessage(const std::function<void()>& action, const std::string& message) {
-  try {
-    action();
-    ADD_FAILURE() << "expected " << message;
-  } catch (const E& e) {
-    EXPECT_EQ(e.Message, message);
-  }
-}
 
 // ---------------------------------------------------------------------------------------------
 
@@ -342,12 +333,8 @@ TEST_F(KwPrinterTest, InternalFailuresRaiseAssertionsNamingTheUnitAndStillHandTh
     Fake->Printers[0].CannotOpen = cannotOpen;
     Fake->Printers[0].RejectDevMode = !cannotOpen;
     Kw().SetOrientation(cannotOpen ? 1 : 0);  // a change each time
-    try {
-      Kw().ApplySettings();
-      ADD_FAILURE() << "no assertion";
-    } catch (const EAssertionFailed& e) {
-      EXPECT_THAT(e.Message, HasSubstr("Assertion failure (kwprinters, line "));
-    }
+    ExpectThrowWithMessage<EAssertionFailed>([&] { Kw().ApplySettings(); },
+                                             HasSubstr("Assertion failure (kwprinters, line "));
     EXPECT_FALSE(Kw().IsModified());
     // The platform printer got its block back: it still prints.
     Kw().BeginDoc("after");

@@ -9,6 +9,7 @@
 #include "settings/PrintOptions.h"
 #include "settings/UConfig.h"
 #include "tests/settings/SettingsFixture.h"
+#include "tests/support/ExpectThrow.h"
 
 namespace {
 
@@ -242,12 +243,7 @@ TEST_F(UConfigTest, UnwritableFolderGivesTheErrorWithThePath) {
   WriteFileBytes((Temp.Path() / "folder").string(), "");
   const std::string path = (Temp.Path() / "folder/vexmo.ini").string();
   const TScopedOverride<SetSettingsFileName> settingsFile(path);
-  try {
-    SaveSettings();
-    FAIL() << "no error";
-  } catch (const EIniFileException& e) {
-    EXPECT_EQ(e.Message, path + " に書き込めません");
-  }
+  ExpectThrowWithMessage<EIniFileException>([&] { SaveSettings(); }, path + " に書き込めません");
 }
 
 TEST_F(UConfigTest, ReadOnlyFolderGivesTheErrorWithThePathAndKeepsTheOldFile) {
@@ -258,12 +254,7 @@ TEST_F(UConfigTest, ReadOnlyFolderGivesTheErrorWithThePathAndKeepsTheOldFile) {
   const std::string before = ReadFileBytes(path);
   if (!Temp.MakeUnwritable(folder)) GTEST_SKIP() << "this file system cannot lock a folder";
   PrintOptions().SetTabSpace(8);
-  try {
-    SaveSettings();
-    FAIL() << "no error";
-  } catch (const EIniFileException& e) {
-    EXPECT_EQ(e.Message, path + " に書き込めません");
-  }
+  ExpectThrowWithMessage<EIniFileException>([&] { SaveSettings(); }, path + " に書き込めません");
   EXPECT_EQ(ReadFileBytes(path), before);
 }
 
@@ -278,12 +269,8 @@ TEST_F(UConfigTest, WriteFailingHalfWayKeepsTheKeysWrittenBeforeIt) {
   std::filesystem::remove(IniPath);
   {
     TFileSizeLimit limit(options.size());
-    try {
-      SaveSettings();
-      ADD_FAILURE() << "no error";
-    } catch (const EIniFileException& e) {
-      EXPECT_EQ(e.Message, IniPath + " に書き込めません");
-    }
+    ExpectThrowWithMessage<EIniFileException>([&] { SaveSettings(); },
+                                              IniPath + " に書き込めません");
   }
   EXPECT_EQ(ReadFileBytes(IniPath), options);
   const TIniFile ini(IniPath);

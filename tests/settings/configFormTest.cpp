@@ -2,7 +2,12 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
 #include <QTest>
 #include <algorithm>
 #include <functional>
@@ -79,64 +84,76 @@ TEST_F(ConfigFormTest, CreationShowsTheStoredOptions) {
 
 struct ControlCase {
   const char* Name;
-  QRect Geometry;
   const char* Caption;  // nullptr: none to check
 };
 
-TEST_F(ConfigFormTest, ControlsStandWhereTheLayoutPutsThem) {
-  const ControlCase controls[] = {
-      {"OptionGroupBox", {8, 8, 305, 353}, "オプション"},
-      {"ignoreBlankColChkBox", {16, 16, 281, 17}, "空白行はスキップ"},
-      {"ignoreConfirmChkBox", {16, 40, 281, 17}, "確認ダイアログを表示しない"},
-      {"PrintLineNumberChkBox", {16, 64, 281, 17}, "行番号も印刷する"},
-      {"PrintHeader", {16, 88, 281, 17}, "ヘッダを印刷する"},
-      {"PrintFrameLine", {16, 112, 281, 17}, "枠線を印刷する"},
-      {"HideTaskbar", {16, 136, 281, 17}, "タスクバーには表示しない(次回起動時に有効)"},
-      {"Tumeru", {16, 160, 281, 17}, "複数ファイルは、詰めて印刷する"},
-      {"newPageCharAvailable", {16, 184, 281, 17}, "改行コードがあれば、改行する"},
-      {"Panel1", {8, 200, 294, 137}, nullptr},
-      {"label2", {8, 13, 36, 13}, "タブを"},
-      {"tabSpaceSpinBox", {45, 4, 38, 21}, nullptr},
-      {"Label1", {96, 13, 108, 13}, "個のスペースにする"},
-      {"Label5", {8, 45, 24, 13}, "行間"},
-      {"LineSpaceHeight", {45, 36, 38, 21}, nullptr},
-      {"Label6", {96, 45, 48, 13}, "ピクセル"},
-      {"yohakuLabel", {8, 69, 150, 13}, "余白の大きさ（標準120）"},
-      {"OffsetTrackBar", {8, 88, 257, 25}, nullptr},
-      {"YohakuValue", {271, 93, 23, 13}, nullptr},
-      {"value0", {12, 117, 12, 13}, "0"},
-      {"value120", {152, 117, 24, 13}, "120"},
-      {"value200", {248, 117, 24, 13}, "200"},
-      {"GroupBox1", {320, 8, 241, 97}, "印刷方向"},
-      {"isLandscape", {8, 16, 225, 17}, "横向き(Landscape)"},
-      {"isPortrait", {8, 40, 225, 17}, "縦向き(Portrait)"},
-      {"OrientationChangeable",
-       {24, 64, 158, 24},
-       "ご使用のプリンターは印刷方向の指定ができません"},
-      {"GroupBox2", {320, 112, 241, 105}, "用紙サイズ"},
-      {"ChangePaperSizeCheckbox", {8, 16, 225, 17}, "用紙サイズの変更を行う"},
-      {"SizeLabel", {24, 40, 36, 13}, "サイズ"},
-      {"ChangePaperSizeCombobox", {64, 40, 169, 20}, nullptr},
-      {"papersizechangeable",
-       {24, 72, 180, 24},
-       "ご使用のプリンターは用紙サイズの指定ができません。"},
-      {"PageGroupBox", {320, 224, 241, 89}, "印刷ページ指定(複数ファイル印刷時は無効)"},
-      {"PageMinSpinEdit", {16, 16, 49, 21}, nullptr},
-      {"Label3", {72, 24, 60, 13}, "ページから"},
-      {"PageMaxSpinEdit", {16, 48, 49, 21}, nullptr},
-      {"Label4", {72, 56, 108, 13}, "ページまで印刷する"},
-      {"OKBtn", {191, 372, 75, 25}, "OK"},
-      {"CancelBtn", {279, 372, 75, 25}, "Cancel"},
-  };
+// The controls of the layout, with the captions of those that have one.
+const ControlCase kControls[] = {
+    {"OptionGroupBox", "オプション"},
+    {"ignoreBlankColChkBox", "空白行はスキップ"},
+    {"ignoreConfirmChkBox", "確認ダイアログを表示しない"},
+    {"PrintLineNumberChkBox", "行番号も印刷する"},
+    {"PrintHeader", "ヘッダを印刷する"},
+    {"PrintFrameLine", "枠線を印刷する"},
+    {"HideTaskbar", "タスクバーには表示しない(次回起動時に有効)"},
+    {"Tumeru", "複数ファイルは、詰めて印刷する"},
+    {"newPageCharAvailable", "改行コードがあれば、改行する"},
+    {"Panel1", nullptr},
+    {"label2", "タブを"},
+    {"tabSpaceSpinBox", nullptr},
+    {"Label1", "個のスペースにする"},
+    {"Label5", "行間"},
+    {"LineSpaceHeight", nullptr},
+    {"Label6", "ピクセル"},
+    {"yohakuLabel", "余白の大きさ（標準120）"},
+    {"OffsetTrackBar", nullptr},
+    {"YohakuValue", nullptr},
+    {"value0", "0"},
+    {"value120", "120"},
+    {"value200", "200"},
+    {"GroupBox1", "印刷方向"},
+    {"isLandscape", "横向き(Landscape)"},
+    {"isPortrait", "縦向き(Portrait)"},
+    {"OrientationChangeable", "ご使用のプリンターは印刷方向の指定ができません"},
+    {"GroupBox2", "用紙サイズ"},
+    {"ChangePaperSizeCheckbox", "用紙サイズの変更を行う"},
+    {"SizeLabel", "サイズ"},
+    {"ChangePaperSizeCombobox", nullptr},
+    {"papersizechangeable", "ご使用のプリンターは用紙サイズの指定ができません。"},
+    {"PageGroupBox", "印刷ページ指定(複数ファイル印刷時は無効)"},
+    {"PageMinSpinEdit", nullptr},
+    {"Label3", "ページから"},
+    {"PageMaxSpinEdit", nullptr},
+    {"Label4", "ページまで印刷する"},
+    {"OKBtn", "OK"},
+    {"CancelBtn", "Cancel"},
+};
+
+// A control's text: a group box's title, the text of a label or a button.
+QString Caption(const QWidget& control) {
+  if (const auto* box = qobject_cast<const QGroupBox*>(&control)) return box->title();
+  if (const auto* label = qobject_cast<const QLabel*>(&control)) return label->text();
+  if (const auto* button = qobject_cast<const QAbstractButton*>(&control)) return button->text();
+  return {};
+}
+
+// The controls of the table that show.
+std::vector<const QWidget*> ShownControls(const TconfigForm& form) {
+  std::vector<const QWidget*> shown;
+  for (const ControlCase& c : kControls) {
+    const QWidget* control = form.findChild<QWidget*>(c.Name);
+    if (control != nullptr && control->isVisible()) shown.push_back(control);
+  }
+  return shown;
+}
+
+TEST_F(ConfigFormTest, ControlsCarryTheirCaptions) {
   TconfigForm& form = Open();
-  for (const ControlCase& c : controls) {
+  for (const ControlCase& c : kControls) {
     const QWidget* control = form.findChild<QWidget*>(c.Name);
     ASSERT_NE(control, nullptr) << c.Name;
-    EXPECT_EQ(control->geometry(), c.Geometry) << c.Name;
     if (c.Caption == nullptr) continue;
-    QString caption = control->property("text").toString();
-    if (caption.isEmpty()) caption = control->property("title").toString();
-    EXPECT_EQ(caption.toStdString(), c.Caption) << c.Name;
+    EXPECT_EQ(Caption(*control).toStdString(), c.Caption) << c.Name;
   }
   EXPECT_TRUE(form.OKBtn->isDefault());
   EXPECT_EQ(form.OffsetTrackBar->minimum(), 0);
@@ -153,6 +170,63 @@ TEST_F(ConfigFormTest, ControlsStandWhereTheLayoutPutsThem) {
   EXPECT_TRUE(form.ChangePaperSizeCombobox->isEditable());
   EXPECT_EQ(form.OrientationChangeable->palette().color(QPalette::WindowText), QColor(Qt::red));
   EXPECT_EQ(form.papersizechangeable->palette().color(QPalette::WindowText), QColor(Qt::red));
+}
+
+// A printer that can set neither orientation nor paper size shows both notices: with them, no two
+// controls overlap unless one holds the other.
+TEST_F(ConfigFormTest, ShownControlsDoNotOverlap) {
+  Fake->Printers[0].Fields = 0;
+  KwPrinter->SetIndex(-1);
+  TconfigForm& form = Open();
+  ASSERT_TRUE(form.OrientationChangeable->isVisible());
+  ASSERT_TRUE(form.papersizechangeable->isVisible());
+  const auto inDialog = [&](const QWidget* control) {
+    return QRect(control->mapTo(&form, QPoint(0, 0)), control->size());
+  };
+  const std::vector<const QWidget*> shown = ShownControls(form);
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    EXPECT_TRUE(form.rect().contains(inDialog(shown[i]))) << shown[i]->objectName().toStdString();
+    for (std::size_t j = i + 1; j < shown.size(); ++j) {
+      const QRect a = inDialog(shown[i]), b = inDialog(shown[j]);
+      EXPECT_TRUE(!a.intersects(b) || a.contains(b) || b.contains(a))
+          << shown[i]->objectName().toStdString() << " and " << shown[j]->objectName().toStdString()
+          << " overlap";
+    }
+  }
+}
+
+// Every caption fits its control at the dialog's font, in width and in the height of its ink: a
+// check box's or radio button's beside its mark, a button's within its margins, a group box's title
+// between the frame's sides, a label's on its line or, where it wraps, in as many lines as it
+// needs.
+TEST_F(ConfigFormTest, CaptionsFitTheirControls) {
+  Fake->Printers[0].Fields = 0;
+  KwPrinter->SetIndex(-1);
+  TconfigForm& form = Open();
+  for (const QWidget* control : ShownControls(form)) {
+    const QString caption = Caption(*control);
+    if (caption.isEmpty()) continue;
+    SCOPED_TRACE(control->objectName().toStdString());
+    const QFontMetrics metrics(control->font());
+    const int width = metrics.horizontalAdvance(caption);
+    const auto* label = qobject_cast<const QLabel*>(control);
+    if (label != nullptr && label->wordWrap()) {
+      EXPECT_LE(label->heightForWidth(label->width()), label->height());
+      continue;
+    }
+    EXPECT_LE(metrics.tightBoundingRect(caption).height(), control->height());
+    if (label != nullptr) {
+      EXPECT_LE(width, label->contentsRect().width());
+    } else if (qobject_cast<const QGroupBox*>(control) != nullptr) {
+      EXPECT_LE(width, control->width() - 2);
+    } else if (qobject_cast<const QPushButton*>(control) != nullptr) {
+      const int margin = control->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, control);
+      EXPECT_LE(width + 2 * margin, control->width());
+    } else {
+      // A check box or radio button: mark, spacing and text.
+      EXPECT_LE(control->minimumSizeHint().width(), control->width());
+    }
+  }
 }
 
 TEST_F(ConfigFormTest, TabOrderFollowsTheGroups) {

@@ -13,6 +13,8 @@
 
 #include "platform/Dialogs.h"
 #include "platform/Encoding.h"
+#include "tests/support/ExpectThrow.h"
+#include "tests/support/RecordedDialogs.h"
 #include "tests/support/ScopedOverride.h"
 #include "tests/support/ScratchFolder.h"
 
@@ -20,22 +22,12 @@ namespace {
 
 using namespace std::string_literals;
 
-struct TShownDialog {
-  std::string Text;
-  TMsgDlgType Type;
-  TMsgDlgButtons Buttons;
-};
-
 // A temporary folder, and every message dialog recorded instead of shown.
 class ReadFileAllTest : public testing::Test {
  protected:
   TScratchFolder Dir;
   std::vector<TShownDialog> Dialogs;
-  TScopedOverride<SetMessageDlgHandler> RecordDialogs{
-      [this](const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) {
-        Dialogs.push_back({text, type, buttons});
-        return mrOk;
-      }};
+  TScopedOverride<SetMessageDlgHandler> Recording{RecordDialogs(Dialogs)};
 };
 
 std::string Repeat(const std::string& s, size_t n) {
@@ -170,12 +162,8 @@ TEST_F(ReadFileAllTest, BinaryFileDeliversCompleteText) {
   const std::string bytes = Repeat("\x01\x02\x03\0"s, 20) + Repeat("x", 5000) + "\x7f\xff";
   const std::string expected = Repeat("\x01\x02\x03 ", 20) + Repeat("x", 5000) + "\x7f\xff";
   std::string text;
-  try {
-    ReadFileAll(Dir.Write("data.bin", bytes), 1, text);
-    FAIL() << "no ENotTextFileError";
-  } catch (const ENotTextFileError& e) {
-    EXPECT_STREQ(e.what(), "it is binary file");
-  }
+  ExpectThrowWithMessage<ENotTextFileError>(
+      [&] { ReadFileAll(Dir.Write("data.bin", bytes), 1, text); }, "it is binary file");
   EXPECT_EQ(text, expected);
 }
 
