@@ -148,7 +148,7 @@ void ReportNothingInRange(const std::string& title) {
   const int last = std::max(options.PageMin(), options.PageMax());
   MessageDlg(SjisToUtf8(title) + ": ページ範囲 " + std::to_string(first) + "-" +
                  std::to_string(last) + " にあたるページがありません（" +
-                 std::to_string(PrintEngine().PageState.PageNumber) + " ページ）",
+                 std::to_string(PrintEngine().PageState().PageNumber) + " ページ）",
              TMsgDlgType::mtWarning, mbOK);
 }
 

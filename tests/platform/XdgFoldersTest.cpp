@@ -13,7 +13,8 @@ using TFolders = std::vector<fs::path>;
 
 // One rule for every variable: what is not an absolute path counts as unset.
 TEST(XdgFoldersTest, RelativeValuesAreIgnoredInEveryVariable) {
-  TScopedEnv home("HOME", "/home/u");
+  TScopedEnv env;
+  env.Set("HOME", "/home/u");
   const struct {
     const char* Value;  // nullptr: unset
     fs::path Config, Data;
@@ -26,9 +27,8 @@ TEST(XdgFoldersTest, RelativeValuesAreIgnoredInEveryVariable) {
   };
   for (const auto& c : homes) {
     SCOPED_TRACE(c.Value ? c.Value : "(unset)");
-    TScopedEnv config("XDG_CONFIG_HOME",
-                      c.Value ? std::optional<std::string>(c.Value) : std::nullopt);
-    TScopedEnv data("XDG_DATA_HOME", c.Value ? std::optional<std::string>(c.Value) : std::nullopt);
+    env.Set("XDG_CONFIG_HOME", c.Value ? std::optional<std::string>(c.Value) : std::nullopt);
+    env.Set("XDG_DATA_HOME", c.Value ? std::optional<std::string>(c.Value) : std::nullopt);
     EXPECT_EQ(XdgConfigHome(), c.Config);
     EXPECT_EQ(XdgDataHome(), c.Data);
   }
@@ -47,9 +47,8 @@ TEST(XdgFoldersTest, RelativeValuesAreIgnoredInEveryVariable) {
   };
   for (const auto& c : lists) {
     SCOPED_TRACE(c.Value ? c.Value : "(unset)");
-    TScopedEnv config("XDG_CONFIG_DIRS",
-                      c.Value ? std::optional<std::string>(c.Value) : std::nullopt);
-    TScopedEnv data("XDG_DATA_DIRS", c.Value ? std::optional<std::string>(c.Value) : std::nullopt);
+    env.Set("XDG_CONFIG_DIRS", c.Value ? std::optional<std::string>(c.Value) : std::nullopt);
+    env.Set("XDG_DATA_DIRS", c.Value ? std::optional<std::string>(c.Value) : std::nullopt);
     EXPECT_EQ(XdgConfigDirs(), c.Config.empty() ? configDefault : c.Config);
     EXPECT_EQ(XdgDataDirs(), c.Data.empty() ? dataDefault : c.Data);
   }
@@ -60,10 +59,11 @@ TEST(XdgFoldersTest, WithoutHomeTheUsersEntryGivesTheFolder) {
   ASSERT_NE(user, nullptr);
   ASSERT_NE(user->pw_dir, nullptr);
   const fs::path entry = user->pw_dir;
-  TScopedEnv config("XDG_CONFIG_HOME", std::nullopt);
+  TScopedEnv env;
+  env.Set("XDG_CONFIG_HOME", std::nullopt);
   for (const std::optional<std::string>& value :
        {std::optional<std::string>(), std::optional<std::string>("")}) {
-    TScopedEnv home("HOME", value);
+    env.Set("HOME", value);
     EXPECT_EQ(HomeFolder(), entry);
     EXPECT_EQ(XdgConfigHome(), entry / ".config");
   }
