@@ -1,0 +1,146 @@
+#include "frontend/VexmoProgram.h"
+
+#include <stdlib.h>
+
+#include <QtGlobal>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+
+#include "frontend/DesktopSession.h"
+#include "frontend/TerminalProgress.h"
+#include "frontend/main.h"
+#include "frontend/openbrowser3.h"
+#include "jobs/PrintJobs.h"
+#include "platform/Forms.h"
+#include "platform/IniFiles.h"
+#include "platform/Printers.h"
+#include "platform/QtCanvas.h"
+#include "platform/Spooler.h"
+#include "platform/SystemSpooler.h"
+#include "platform/WidgetsDialogs.h"
+#include "printer/KwPrinters.h"
+#include "settings/UConfig.h"
+
+namespace {
+
+// Tells on standard output where each job of the built-in PDF printer went.
+void ReportPdfFiles(const TPdfSpooler& pdf) {
+  SetOnJobHandedOver([&pdf, reported = std::string()]() mutable {
+    const std::string output = pdf.LastOutput();
+    if (output.empty() || output == reported) return;
+    reported = output;
+    std::cout << "PDF: " << output << std::endl;
+  });
+}
+
+// The system's printers and the built-in PDF printer, whose jobs are reported.
+void InstallSystemSpooler() {
+  std::unique_ptr<TSystemSpooler> spooler = CreateSystemSpooler(ReadPdfFolder());
+  ReportPdfFiles(spooler->Pdf());
+  SetSpooler(std::move(spooler));
+}
+
+void RemoveSystemSpooler() {
+  SetOnJobHandedOver(nullptr);
+  SetSpooler(nullptr);
+}
+
+void RemovePrinterObjects() {
+  FinalizeKwPrinters();
+  SetPrinterObject(nullptr);
+}
+
+// Qt's warnings (a missing runtime folder, a display that does not answer) are not for the user;
+// its critical and fatal messages still are.
+void QuietQtWarnings() {
+  static const QtMessageHandler standard = qInstallMessageHandler(nullptr);
+  qInstallMessageHandler(
+      [](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (type == QtCriticalMsg || type == QtFatalMsg) standard(type, context, text);
+      });
+}
+
+}  // namespace
+
+TRuntimeFolder::TRuntimeFolder() {
+  const char* given = std::getenv("XDG_RUNTIME_DIR");
+  if (given && *given) return;
+  const char* tmp = std::getenv("TMPDIR");
+  std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/quillmoor-runtime-XXXXXX";
+  if (::mkdtemp(path.data()) == nullptr) return;
+  Path = path;
+  setenv("XDG_RUNTIME_DIR", Path.c_str(), 1);
+}
+
+TRuntimeFolder::~TRuntimeFolder() {
+  std::error_code ignored;
+  if (!Path.empty()) std::filesystem::remove_all(Path, ignored);
+}
+
+TStartStep::TStartStep(const std::function<void()>& start, std::function<void()> stop)
+    : Stop(std::move(stop)) {
+  start();
+}
+
+TStartStep::~TStartStep() {
+  if (Stop) Stop();
+}
+
+TVexmoProgram::TVexmoProgram(char* programPath, std::vector<std::string> files)
+    : Files(std::move(files)),
+      // The one setting read before the application object exists.
+      HideTaskbar(SettingsFile().ReadBool("Option", "HideTaskbar", false)),
+      QtArgv{programPath, nullptr},
+      // Silenced for the whole process: Qt may still warn while it goes.
+      QtWarnings(QuietQtWarnings, {}),
+      App(QtArgc, QtArgv) {
+  Application().Title = "Quillmoor";
+  Application().OnException = ShowException;
+  SetApplicationIdentity();
+  LoadQtTranslations();
+}
+
+TVexmoProgram::~TVexmoProgram() = default;
+
+int TVexmoProgram::Run() {
+  if (Files.empty() && App.Headless()) {
+    std::cerr
+        << "vexmo: ウィンドウを表示するディスプレイがありません。印刷するファイルを指定してください"
+        << std::endl;
+    return 1;
+  }
+  int status = 0;
+  try {
+    Start();
+    status = App.Run();
+    if (status == 0) status = Forms->MainWindow().ExitStatus();
+  } catch (const std::exception& e) {
+    ShowException(e);
+    status = 1;
+  }
+  End();
+  if (const int signal = Application().EndSignal()) return 128 + signal;
+  return status;
+}
+
+void TVexmoProgram::Start() {
+  Spooler.emplace(InstallSystemSpooler, RemoveSystemSpooler);
+  InstallFontSubstitutes();
+  Browser.emplace(InitializeOpenBrowser3, FinalizeOpenBrowser3);
+  Printers.emplace(InitializeKwPrinters, RemovePrinterObjects);
+  // The icon window runs for long: it follows printers added, removed or changed meanwhile.
+  if (Files.empty()) PrinterWatch.emplace();
+  if (!Files.empty()) ShowProgressOnTerminal();
+  Forms.emplace(Files, HideTaskbar);
+  // After an end request (printed files, no printer) the window would only flash up.
+  if (!Application().Terminated()) Forms->MainWindow().show();
+}
+
+void TVexmoProgram::End() {
+  // The message loop has ended: no printer change is followed while the settings are saved.
+  PrinterWatch.reset();
+  if (Forms) Forms->SaveSettings();
+}
