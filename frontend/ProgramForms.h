@@ -5,42 +5,15 @@
 // the order is kept in one place.
 #pragma once
 
-#include <memory>
 #include <string>
-#include <utility>
 #include <vector>
+
+#include "frontend/ProgramInstance.h"
 
 class TAboutBox;
 class TClipboardPrintDialog;
 class TForm1;
 class TconfigForm;
-
-// Owns one form and points its program-wide name at it while it exists; the name is cleared before
-// the form goes, so nothing reaches a form half destroyed.
-template <typename TForm>
-class TProgramForm {
- public:
-  explicit TProgramForm(TForm*& name) : Name(name) {}
-  ~TProgramForm() { Reset(); }
-  TProgramForm(const TProgramForm&) = delete;
-  TProgramForm& operator=(const TProgramForm&) = delete;
-
-  template <typename... TArgs>
-  void Create(TArgs&&... args) {
-    Reset();
-    Form = std::make_unique<TForm>(std::forward<TArgs>(args)...);
-    Name = Form.get();
-  }
-  void Reset() {
-    Name = nullptr;
-    Form.reset();
-  }
-  TForm* Get() const { return Form.get(); }
-
- private:
-  TForm*& Name;
-  std::unique_ptr<TForm> Form;
-};
 
 class TProgramForms {
  public:
@@ -61,8 +34,8 @@ class TProgramForms {
   void SaveSettings();
 
  private:
-  TProgramForm<TForm1> MainForm;
-  TProgramForm<TconfigForm> OptionsDialog;
-  TProgramForm<TAboutBox> About;
-  TProgramForm<TClipboardPrintDialog> ClipboardDialog;
+  TProgramInstance<TForm1> MainForm;
+  TProgramInstance<TconfigForm> OptionsDialog;
+  TProgramInstance<TAboutBox> About;
+  TProgramInstance<TClipboardPrintDialog> ClipboardDialog;
 };

@@ -48,11 +48,6 @@ void RemoveSystemSpooler() {
   SetSpooler(nullptr);
 }
 
-void RemovePrinterObjects() {
-  FinalizeKwPrinters();
-  SetPrinterObject(nullptr);
-}
-
 // Qt's warnings (a missing runtime folder, a display that does not answer) are not for the user;
 // its critical and fatal messages still are.
 void QuietQtWarnings() {
@@ -130,7 +125,8 @@ void TVexmoProgram::Start() {
   Spooler.emplace(InstallSystemSpooler, RemoveSystemSpooler);
   InstallFontSubstitutes();
   Browser.emplace(InitializeOpenBrowser3, FinalizeOpenBrowser3);
-  Printers.emplace(InitializeKwPrinters, RemovePrinterObjects);
+  PrinterDevice.emplace([] {}, [] { SetPrinterObject(nullptr); });
+  PrinterObject.Create();
   // The icon window runs for long: it follows printers added, removed or changed meanwhile.
   if (Files.empty()) PrinterWatch.emplace();
   if (!Files.empty()) ShowProgressOnTerminal();

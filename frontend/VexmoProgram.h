@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "frontend/ProgramForms.h"
+#include "frontend/ProgramInstance.h"
 #include "platform/CupsWatcher.h"
 #include "platform/WidgetsApplication.h"
+#include "printer/KwPrinters.h"
 
 // Without XDG_RUNTIME_DIR Qt makes /tmp/runtime-<user> and leaves it behind; the program gets a
 // private folder instead, removed when it ends.
@@ -69,7 +71,9 @@ class TVexmoProgram {
   TWidgetsApplication App;
   std::optional<TStartStep> Spooler;
   std::optional<TStartStep> Browser;
-  std::optional<TStartStep> Printers;
+  // The platform's printer device under the printer object, made at its first use.
+  std::optional<TStartStep> PrinterDevice;
+  TProgramInstance<TKwPrinter> PrinterObject{KwPrinter};
   std::optional<TCupsWatcher> PrinterWatch;
   std::optional<TProgramForms> Forms;
 };
