@@ -127,9 +127,10 @@ void TVexmoProgram::Start() {
   Browser.emplace(InitializeOpenBrowser3, FinalizeOpenBrowser3);
   PrinterDevice.emplace([] {}, [] { SetPrinterObject(nullptr); });
   PrinterObject.Create();
-  // The icon window runs for long: it follows printers added, removed or changed meanwhile.
-  if (Files.empty()) PrinterWatch.emplace();
-  if (!Files.empty()) ShowProgressOnTerminal();
+  if (Files.empty())  // The icon window runs for long: it follows printers changed meanwhile.
+    PrinterWatch.emplace();
+  else
+    ShowProgressOnTerminal();
   Forms.emplace(Files, HideTaskbar);
   // After an end request (printed files, no printer) the window would only flash up.
   if (!Application().Terminated()) Forms->MainWindow().show();
