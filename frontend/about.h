@@ -22,5 +22,6 @@ class TAboutBox : public QDialog, public Ui::TAboutBox {
   bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
-// The program's about box, created hidden by the main window.
+// The program's about box while it exists, made hidden after the main window
+// (frontend/ProgramForms.h).
 extern TAboutBox* AboutBox;

@@ -103,12 +103,14 @@ std::vector<std::string> DroppedPaths(const QMimeData& data) {
   return paths;
 }
 
-TForm1::TForm1(std::vector<std::string> commandLine, bool hideTaskbar)
+TForm1::TForm1(std::vector<std::string> commandLine, bool hideTaskbar,
+               std::function<void()> createConfigForm)
     : QWidget(nullptr, (hideTaskbar ? Qt::Tool : Qt::Window) | Qt::FramelessWindowHint),
       FormRgn1(new TFormRgn(*this)),
       PopupMenu1(new QMenu(this)),
       FontDialog1(new QFontDialog(this)),
-      CommandLine(std::move(commandLine)) {
+      CommandLine(std::move(commandLine)),
+      CreateConfigForm(std::move(createConfigForm)) {
   LoadPictures();
   setWindowTitle("Quillmoor");
   resize(DesignedSize);
@@ -192,7 +194,7 @@ void TForm1::FormCreate() {
   place.setY(std::max(0, std::min(place.y(), screen.height() - height())));
   move(place);
 
-  configForm = new TconfigForm();
+  CreateConfigForm();
 
   UpdateIconWindow();
 

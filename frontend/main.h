@@ -8,6 +8,7 @@
 #include <QFontDialog>
 #include <QImage>
 #include <QWidget>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,8 +34,10 @@ class TForm1 : public QWidget {
 
   // `commandLine`: the program's arguments after its name (paths, as raw bytes). `hideTaskbar`:
   // the HideTaskbar option as the start read it; while set, the window is a tool window, which
-  // has no taskbar entry. Runs FormCreate; what it raises goes to the application's error box.
-  TForm1(std::vector<std::string> commandLine, bool hideTaskbar);
+  // has no taskbar entry. `createConfigForm` makes the options dialog, which its caller owns, and
+  // points configForm at it. Runs FormCreate; what it raises goes to the application's error box.
+  TForm1(std::vector<std::string> commandLine, bool hideTaskbar,
+         std::function<void()> createConfigForm);
   // Gives the print progress back to the handler it found.
   ~TForm1() override;
 
@@ -109,6 +112,7 @@ class TForm1 : public QWidget {
   void PrintProgress(const TPrintProgress& progress);
 
   std::vector<std::string> CommandLine;
+  std::function<void()> CreateConfigForm;
   int Status = 0;
   TPrintProgressHandler OtherProgress;
   // Where the mouse holds the picture while the window follows it; set only when the windowing
@@ -116,4 +120,5 @@ class TForm1 : public QWidget {
   std::optional<QPoint> DragOffset;
 };
 
+// The program's main window while it exists (frontend/ProgramForms.h).
 extern TForm1* Form1;

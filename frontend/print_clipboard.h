@@ -22,7 +22,8 @@ class TClipboardPrintDialog : public QDialog, public Ui::TClipboardPrintDialog {
   void showEvent(QShowEvent* event) override;
 };
 
-// The program's clipboard title dialog, created hidden by the main window.
+// The program's clipboard title dialog while it exists, made hidden after the about box
+// (frontend/ProgramForms.h).
 extern TClipboardPrintDialog* ClipboardPrintDialog;
 
 // Prints a text as one job under a title (both Shift_JIS) and returns the sheets it used.

@@ -30,6 +30,9 @@ class TApplication {
   // Asks the program to end when its message loop next runs.
   void Terminate();
   bool Terminated() const { return IsTerminated; }
+  // Withdraws the end request, so that the program's windows started again in the same process
+  // (by a test) start as a program does.
+  void CancelTerminate() { IsTerminated = false; }
 
   // The signal that asked the program to end (SIGTERM, SIGINT or SIGHUP); 0 while none has.
   int EndSignal() const;

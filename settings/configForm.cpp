@@ -67,11 +67,6 @@ TconfigForm::TconfigForm(QWidget* parent) : QDialog(parent) {
 }
 
 TconfigForm::~TconfigForm() {
-  try {
-    FormDestroy();
-  } catch (const std::exception& e) {
-    Application().HandleException(e);
-  }
   SetOnSettingsLoaded({});
 }
 

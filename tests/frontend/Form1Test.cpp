@@ -21,6 +21,7 @@
 
 #include "frontend/DesktopSession.h"
 #include "frontend/FormRgn.h"
+#include "frontend/ProgramForms.h"
 #include "frontend/ProgressWindow.h"
 #include "frontend/TrayIcon.h"
 #include "frontend/about.h"
@@ -42,9 +43,9 @@
 #include "tests/frontend/VexmoRun.h"
 #include "tests/support/ExpectThrow.h"
 #include "tests/support/FakeSpooler.h"
+#include "tests/support/RecordedDialogs.h"
 #include "tests/support/ScopedOverride.h"
 #include "tests/support/ScopedSpooler.h"
-#include "tests/support/RecordedDialogs.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/WidgetsTestEnvironment.h"
 
@@ -63,17 +64,13 @@ namespace {
 class Form1Test : public ::testing::Test {
  protected:
   void SetUp() override {
+    Application().CancelTerminate();
     PrintOptions().Reset();
     Application().OnException = [this](const std::exception& e) { Errors.push_back(e.what()); };
   }
   void TearDown() override {
-    Form.reset();
-    delete ClipboardPrintDialog;
-    ClipboardPrintDialog = nullptr;
-    delete AboutBox;
-    AboutBox = nullptr;
-    delete configForm;
-    configForm = nullptr;
+    Program.reset();
+    Form = nullptr;
     FinalizeKwPrinters();
     Application().OnException = nullptr;
     PrintOptions().Reset();
@@ -98,8 +95,10 @@ class Form1Test : public ::testing::Test {
     InitializeKwPrinters();
   }
   fs::path PdfFolder() const { return Scratch.Path() / "PDF"; }
+  // Starts the program's forms as the program does; a second start ends the first one's forms.
   void Create(const std::vector<std::string>& commandLine, bool hideTaskbar = false) {
-    Form = std::make_unique<TForm1>(commandLine, hideTaskbar);
+    Program.emplace(commandLine, hideTaskbar);
+    Form = &Program->MainWindow();
   }
   void Settings(const std::string& text) { WriteFileBytes(Scratch.Path() / "vexmo.ini", text); }
   std::string Key(const std::string& key) {
@@ -120,10 +119,10 @@ class Form1Test : public ::testing::Test {
     data.setUrls(urls);
     // The drag enters first: it makes the window the drop's target.
     QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(Form.get(), &enter);
+    QCoreApplication::sendEvent(Form, &enter);
     EXPECT_TRUE(enter.isAccepted());
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(Form.get(), &drop);
+    QCoreApplication::sendEvent(Form, &drop);
     EXPECT_TRUE(drop.isAccepted());
     QCoreApplication::processEvents();
   }
@@ -146,7 +145,8 @@ class Form1Test : public ::testing::Test {
   // The built-in PDF printer in place of the fake, for the tests that set it.
   std::optional<TScopedSpooler> SystemSpooler;
   TScopedOverride<SetSettingsFileName> SettingsFile{Scratch / "vexmo.ini"};
-  std::unique_ptr<TForm1> Form;
+  std::optional<TProgramForms> Program;
+  TForm1* Form = nullptr;
   std::vector<TShownDialog> Shown;
   std::vector<std::string> Errors;
   TModalResult Answer = mrNo;
@@ -462,13 +462,63 @@ TEST_F(Form1Test, ExitWritesThePlaceAndTheDisplayMarksAndEndsTheProgram) {
   EXPECT_TRUE(Application().Terminated());
 
   // The next start puts it back.
-  Form.reset();
-  delete configForm;
-  configForm = nullptr;
   Create({});
   EXPECT_EQ(Form->geometry(), QRect(321, 123, 64, 64));
   EXPECT_TRUE(Form->StayOnTop->isChecked());
   EXPECT_TRUE(Form->windowFlags() & Qt::WindowStaysOnTopHint);
+}
+
+// The options are written when the program ends, not when the options dialog goes; a save that
+// fails is shown in the error box.
+TEST_F(Form1Test, TheEndSavesTheOptionsAndShowsASaveThatFails) {
+  FakePrinters({"Fake"});
+  Create({});
+  const auto storedFont = [&] {
+    return TIniFile(SettingsFileName()).ReadString("Font", "Name", "");
+  };
+  // A font chosen during the run survives without the options dialog's OK.
+  PrintOptions().FontName = "IPAGothic";
+  Program->SaveSettings();
+  EXPECT_EQ(storedFont(), "IPAGothic");
+  PrintOptions().FontName = "IPAMincho";
+  Program.reset();
+  EXPECT_EQ(storedFont(), "IPAGothic");
+
+  Create({});
+  WriteFileBytes(Scratch.Path() / "folder", "");
+  const std::string unwritable = (Scratch.Path() / "folder/vexmo.ini").string();
+  SetSettingsFileName(unwritable);
+  Program->SaveSettings();
+  EXPECT_EQ(Errors, std::vector<std::string>{unwritable + " に書き込めません"});
+}
+
+// Each program-wide name points at its form while the form exists, and is cleared before the form
+// goes, so that nothing reaches a form half destroyed.
+TEST_F(Form1Test, TheFormsNamesPointAtThemUntilTheyGo) {
+  FakePrinters({"Fake"});
+  Create({});
+  EXPECT_EQ(Form1, Form);
+  ASSERT_NE(configForm, nullptr);
+  ASSERT_NE(AboutBox, nullptr);
+  ASSERT_NE(ClipboardPrintDialog, nullptr);
+  EXPECT_FALSE(AboutBox->isVisible());
+  EXPECT_FALSE(ClipboardPrintDialog->isVisible());
+  std::vector<std::string> namedWhileGoing;
+  const auto watch = [&](QObject* form, const char* name, auto*& global) {
+    QObject::connect(form, &QObject::destroyed, [&namedWhileGoing, name, &global] {
+      if (global) namedWhileGoing.push_back(name);
+    });
+  };
+  watch(Form1, "Form1", Form1);
+  watch(configForm, "configForm", configForm);
+  watch(AboutBox, "AboutBox", AboutBox);
+  watch(ClipboardPrintDialog, "ClipboardPrintDialog", ClipboardPrintDialog);
+  Program.reset();
+  EXPECT_TRUE(namedWhileGoing.empty()) << testing::PrintToString(namedWhileGoing);
+  EXPECT_EQ(Form1, nullptr);
+  EXPECT_EQ(configForm, nullptr);
+  EXPECT_EQ(AboutBox, nullptr);
+  EXPECT_EQ(ClipboardPrintDialog, nullptr);
 }
 
 TEST_F(Form1Test, TheMenuHoldsEveryItemInOrder) {
@@ -727,7 +777,6 @@ TEST_F(Form1Test, TheAutostartItemWritesAndRemovesTheSessionEntry) {
 TEST_F(Form1Test, TheClipboardCommandPrintsUnderTheTypedTitle) {
   FakePrinters({"Fake"});
   Create({});
-  ClipboardPrintDialog = new TClipboardPrintDialog();
   QGuiApplication::clipboard()->setText("clip text\n");
   const auto user = WhenModal<TClipboardPrintDialog>([](TClipboardPrintDialog& dialog) {
     dialog.ClipboardTitle->setText("memo");
@@ -743,7 +792,6 @@ TEST_F(Form1Test, TheClipboardCommandPrintsUnderTheTypedTitle) {
 TEST_F(Form1Test, TheOptionsAboutAndPrinterSetupCommandsOpenTheirDialogs) {
   FakePrinters({"Fake"});
   Create({});
-  AboutBox = new TAboutBox();
   std::vector<std::string> opened;
   const auto options = WhenModal<TconfigForm>([&](TconfigForm& dialog) {
     opened.push_back("options");

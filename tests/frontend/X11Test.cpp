@@ -30,10 +30,12 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "frontend/DesktopSession.h"
 #include "frontend/FormRgn.h"
+#include "frontend/ProgramForms.h"
 #include "frontend/ProgressWindow.h"
 #include "frontend/TrayIcon.h"
 #include "frontend/about.h"
@@ -482,16 +484,16 @@ class IconWindowX11Test : public testing::Test {
     Backdrop.show();
   }
   void TearDown() override {
-    Form.reset();
-    delete configForm;
-    configForm = nullptr;
+    Program.reset();
+    Form = nullptr;
     FinalizeKwPrinters();
     PrintOptions().Reset();
   }
 
   void Start(const std::string& settings, bool hideTaskbar) {
     WriteFileBytes(Scratch.Path() / "vexmo.ini", settings);
-    Form = std::make_unique<TForm1>(std::vector<std::string>{}, hideTaskbar);
+    Program.emplace(std::vector<std::string>{}, hideTaskbar);
+    Form = &Program->MainWindow();
     Form->show();
     ASSERT_TRUE(WaitUntil([&] { return Form->windowHandle()->isExposed(); }));
   }
@@ -511,7 +513,8 @@ class IconWindowX11Test : public testing::Test {
   TScratchFolder Scratch;
   TScopedOverride<SetSettingsFileName> SettingsFile{Scratch / "vexmo.ini"};
   TBackdrop Backdrop;
-  std::unique_ptr<TForm1> Form;
+  std::optional<TProgramForms> Program;
+  TForm1* Form = nullptr;
 };
 
 TEST_F(IconWindowX11Test, TheShapedIconOpensItsMenuAndFollowsADrag) {
@@ -603,7 +606,7 @@ TEST_F(IconWindowX11Test, WithHideTaskbarATrayIconAndAToolWindowThatStayOnTop) {
   EXPECT_TRUE(Form->TrayIcon1->Visible());
   EXPECT_TRUE(WaitUntil([&] { return changed(Screenshot("tray_icon_on_top")) > 50; }, 10000));
 
-  Form.reset();
+  Program.reset();
   host.kill();
   host.waitForFinished(5000);
 }
@@ -655,10 +658,6 @@ class DesktopX11Test : public IconWindowX11Test, public testing::WithParamInterf
     SetApplicationIdentity();
   }
   void TearDown() override {
-    delete AboutBox;
-    AboutBox = nullptr;
-    delete ClipboardPrintDialog;
-    ClipboardPrintDialog = nullptr;
     IconWindowX11Test::TearDown();
     TrayHost.kill();
     TrayHost.waitForFinished(5000);
@@ -694,8 +693,6 @@ TEST_P(DesktopX11Test, TheProgramRunsOnAfterEveryDialogUntilItsWindowCloses) {
             "\n[Position]\nleft=200\ntop=150\n",
         tray);
   EXPECT_EQ(Form->TrayIcon1->Visible(), tray);
-  AboutBox = new TAboutBox();
-  ClipboardPrintDialog = new TClipboardPrintDialog();
   const std::string file = (Scratch.Path() / "notes.txt").string();
   WriteFileBytes(file, "notes\n");
 

@@ -519,16 +519,20 @@ TEST_F(ConfigFormTest, OkClosesEvenWhenTheSettingsCannotBeWritten) {
   EXPECT_THROW(form.OKBtnClick(), EIniFileException);
   EXPECT_FALSE(form.isVisible());
   EXPECT_EQ(form.result(), QDialog::Accepted);
-  // Destruction cannot save either; the error goes to the application's error box.
-  Form.reset();
-  EXPECT_EQ(Errors, std::vector<std::string>{path + " に書き込めません"});
+  // The end's save cannot write either.
+  EXPECT_THROW(form.FormDestroy(), EIniFileException);
 }
 
-TEST_F(ConfigFormTest, DestructionSavesTheOptions) {
+// The program's end runs FormDestroy before the dialog goes; the destructor itself writes nothing.
+TEST_F(ConfigFormTest, FormDestroySavesTheOptionsAndDestructionDoesNot) {
   TconfigForm& form = Open();
+  form.Tumeru->click();
+  form.FormDestroy();
+  EXPECT_FALSE(TIniFile(IniPath).ReadBool("Option", "NextFileWithNewSheet", true));
   form.Tumeru->click();
   Form.reset();
   EXPECT_FALSE(TIniFile(IniPath).ReadBool("Option", "NextFileWithNewSheet", true));
+  EXPECT_TRUE(Errors.empty());
 }
 
 }  // namespace

@@ -1,0 +1,35 @@
+#include "frontend/ProgramForms.h"
+
+#include <exception>
+
+#include "frontend/about.h"
+#include "frontend/main.h"
+#include "frontend/print_clipboard.h"
+#include "platform/Forms.h"
+#include "settings/configForm.h"
+
+TProgramForms::TProgramForms(std::vector<std::string> commandLine, bool hideTaskbar)
+    : MainForm(Form1),
+      OptionsDialog(configForm),
+      About(AboutBox),
+      ClipboardDialog(ClipboardPrintDialog) {
+  MainForm.Create(std::move(commandLine), hideTaskbar, [this] { OptionsDialog.Create(); });
+  About.Create();
+  ClipboardDialog.Create();
+}
+
+TProgramForms::~TProgramForms() = default;
+
+TForm1& TProgramForms::MainWindow() const {
+  return *MainForm.Get();
+}
+
+void TProgramForms::SaveSettings() {
+  TconfigForm* options = OptionsDialog.Get();
+  if (!options) return;
+  try {
+    options->FormDestroy();
+  } catch (const std::exception& e) {
+    Application().HandleException(e);
+  }
+}
