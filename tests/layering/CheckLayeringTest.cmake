@@ -48,7 +48,7 @@ layering_case(engine_on_frontend FAIL
 
 # Spacing, angle brackets and files in subfolders: all found, and every offence is listed.
 layering_case(platform_on_anything FAIL
-  "platform/Spooler.cpp includes printer/KwPrinters.h.*platform/qt/Canvas.h includes engine/UPrint.h"
+  "platform/Spooler.cpp includes printer/KwPrinters.h: platform may include only platform\n.*platform/qt/Canvas.h includes engine/UPrint.h"
   [[platform/qt/Canvas.h|  <engine/UPrint.h>]]
   [[platform/Spooler.cpp| "printer/KwPrinters.h"]])
 
