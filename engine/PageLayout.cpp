@@ -78,7 +78,7 @@ void TPageLayout::BeginDocument(const std::string& title, const std::string& dat
   s.RangeFirst = std::min(Options.PageMin(), Options.PageMax());
   s.RangeLast = std::max(Options.PageMin(), Options.PageMax());
   // The upper end at its maximum means the end of the document, however long it is.
-  if (s.RangeLast == TPrintOptions::PageMaxMax) s.RangeLast = std::numeric_limits<int>::max();
+  if (s.RangeLast == TPrintOptions::kPageMaxMax) s.RangeLast = std::numeric_limits<int>::max();
   Lines.StartText(text);
   Ended = false;
   s.LineNumber = 0;

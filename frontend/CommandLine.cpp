@@ -78,12 +78,12 @@ void ParsePages(TParse& parse, const std::string& value) {
     return;
   }
   TOneRunOptions& options = parse.Result.Options;
-  const auto first = from.empty() ? TPrintOptions::PageMinMin
-                                  : parse.Number(option, from, TPrintOptions::PageMinMin,
-                                                 TPrintOptions::PageMinMax);
+  const auto first = from.empty() ? TPrintOptions::kPageMinMin
+                                  : parse.Number(option, from, TPrintOptions::kPageMinMin,
+                                                 TPrintOptions::kPageMinMax);
   const auto last =
-      to.empty() ? TPrintOptions::PageMaxMax
-                 : parse.Number(option, to, TPrintOptions::PageMaxMin, TPrintOptions::PageMaxMax);
+      to.empty() ? TPrintOptions::kPageMaxMax
+                 : parse.Number(option, to, TPrintOptions::kPageMaxMin, TPrintOptions::kPageMaxMax);
   if (!first || !last) return;
   options.PageMin = *first;
   options.PageMax = *last;
@@ -191,8 +191,8 @@ const std::vector<TOptionSpec>& Options() {
       {{"t", "tab"},
        "N",
        {"タブを N 個のスペースにする（0-20）", "tabs are N spaces wide (0-20)"},
-       SetNumber(&TOneRunOptions::TabSpace, "--tab", TPrintOptions::TabSpaceMin,
-                 TPrintOptions::TabSpaceMax)},
+       SetNumber(&TOneRunOptions::TabSpace, "--tab", TPrintOptions::kTabSpaceMin,
+                 TPrintOptions::kTabSpaceMax)},
       {{"f", "font"},
        "NAME",
        {"印刷フォント", "the print font"},
@@ -205,8 +205,8 @@ const std::vector<TOptionSpec>& Options() {
       {{"s", "font-size"},
        "PT",
        {"印刷フォントの大きさ（ポイント、1-1000）", "the print font's size in points (1-1000)"},
-       SetNumber(&TOneRunOptions::FontSize, "--font-size", TPrintOptions::FontSizeMin,
-                 TPrintOptions::FontSizeMax)},
+       SetNumber(&TOneRunOptions::FontSize, "--font-size", TPrintOptions::kFontSizeMin,
+                 TPrintOptions::kFontSizeMax)},
       {{"portrait"},
        nullptr,
        {"縦向き(Portrait)", "portrait"},

@@ -79,7 +79,7 @@ void TProgressWindow::Report(const TPrintProgress& p) {
     case TProgressStage::Page:
     case TProgressStage::DocumentDone:
       ShowFigures(p);
-      if (!isVisible() && Clock() - Started >= ShowAfter) {
+      if (!isVisible() && Clock() - Started >= kShowAfter) {
         show();
         CenterOnScreen(*this);
         TipTold = Clock() - kTipInterval;

@@ -20,7 +20,7 @@ class TProgressWindow : public QDialog, public Ui::TProgressWindow {
   // Milliseconds on a steady clock.
   using TClock = std::function<std::int64_t()>;
   // How long a request prints before the window appears.
-  static constexpr std::int64_t ShowAfter = 500;
+  static constexpr std::int64_t kShowAfter = 500;
 
   explicit TProgressWindow(QWidget* parent = nullptr);
 

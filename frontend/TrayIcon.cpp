@@ -144,7 +144,7 @@ void TCallbackWindow::SingleClickDone() {
 TTrayIcon::TTrayIcon(QObject* owner) : QObject(owner) {
   auto& list = TrayIconList();
   FIconId = list.empty() ? 1 : list.back()->FIconId + 1;
-  if (list.size() >= MaxTrayIcons) throw EOutOfMemory(kCannotRegister);
+  if (list.size() >= kMaxTrayIcons) throw EOutOfMemory(kCannotRegister);
   list.push_back(this);
   CallbackWindowOf(owner);
   NotifyData.uID = FIconId;

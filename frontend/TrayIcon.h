@@ -22,7 +22,7 @@ class TTrayIcon;
 inline constexpr std::uint32_t WM_TRAYICON = 0x400 + 200;
 
 // At most this many icons live at once; each has an id from 1 up.
-inline constexpr std::size_t MaxTrayIcons = 100;
+inline constexpr std::size_t kMaxTrayIcons = 100;
 
 class TCallbackWindow : public QObject {
  public:
@@ -60,7 +60,7 @@ TCallbackWindow* CallbackWindow();
 
 class TTrayIcon : public QObject {
  public:
-  // Raises EOutOfMemory "タスクトレイにアイコンを登録できません。" when MaxTrayIcons icons live.
+  // Raises EOutOfMemory "タスクトレイにアイコンを登録できません。" when kMaxTrayIcons icons live.
   explicit TTrayIcon(QObject* owner);
   // Removes the icon from the notification area if it is there.
   ~TTrayIcon() override;

@@ -113,7 +113,7 @@ TForm1::TForm1(std::vector<std::string> commandLine, bool hideTaskbar,
       CreateConfigForm(std::move(createConfigForm)) {
   LoadPictures();
   setWindowTitle("Quillmoor");
-  resize(DesignedSize);
+  resize(kDesignedSize);
   setAcceptDrops(true);
 
   NormalSizeIcon = Bitmap(":/printer32.png");

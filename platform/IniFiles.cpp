@@ -264,8 +264,8 @@ std::string TIniFile::ReadString(std::string_view section, std::string_view iden
   if (at.Key < 0) return def;
   const std::string_view raw = Classify(content.Lines[at.Key].Text).Value;
   std::string value = IsValidUtf8(raw) ? std::string(raw) : SjisToUtf8(raw);
-  if (value.size() > MaxStringLength) {
-    std::size_t cut = MaxStringLength;
+  if (value.size() > kMaxStringLength) {
+    std::size_t cut = kMaxStringLength;
     while (cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80) --cut;
     value.resize(cut);
   }

@@ -18,7 +18,7 @@ class EIniFileException : public Exception {
 class TIniFile {
  public:
   // Longest string a read returns, in bytes.
-  static constexpr std::size_t MaxStringLength = 2047;
+  static constexpr std::size_t kMaxStringLength = 2047;
 
   explicit TIniFile(std::string fileName) : FFileName(std::move(fileName)) {}
   // A file that reads `defaultsFileName` while it is missing or empty, and starts as a copy of it
@@ -31,7 +31,7 @@ class TIniFile {
 
   // Reads never fail: a file that cannot be read, or is no regular file (a FIFO, a device), is an
   // empty one, and a missing section or key gives `def`. Values come back as UTF-8; one that is not
-  // valid UTF-8 is taken as code page 932. A string is cut to MaxStringLength bytes at a character
+  // valid UTF-8 is taken as code page 932. A string is cut to kMaxStringLength bytes at a character
   // boundary.
   std::string ReadString(std::string_view section, std::string_view ident,
                          const std::string& def) const;

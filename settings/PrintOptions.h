@@ -13,13 +13,13 @@ class TPrintOptions {
   TPrintOptions(const TPrintOptions&) = delete;
   TPrintOptions& operator=(const TPrintOptions&) = delete;
 
-  static constexpr int TabSpaceMin = 0, TabSpaceMax = 20;
-  static constexpr int OffsetMin = 0, OffsetMax = 200;
-  static constexpr int LineSpaceHeightMin = 0, LineSpaceHeightMax = 100;
-  static constexpr int PageMinMin = 1, PageMinMax = 999;
-  static constexpr int PageMaxMin = 1, PageMaxMax = 999;
+  static constexpr int kTabSpaceMin = 0, kTabSpaceMax = 20;
+  static constexpr int kOffsetMin = 0, kOffsetMax = 200;
+  static constexpr int kLineSpaceHeightMin = 0, kLineSpaceHeightMax = 100;
+  static constexpr int kPageMinMin = 1, kPageMinMax = 999;
+  static constexpr int kPageMaxMin = 1, kPageMaxMax = 999;
   // Print font sizes in points; any size above a few hundred is too large for every paper.
-  static constexpr int FontSizeMin = 1, FontSizeMax = 1000;
+  static constexpr int kFontSizeMin = 1, kFontSizeMax = 1000;
 
   bool SkipBlankLine = false;
   bool IgnoreConfirm = false;
@@ -41,13 +41,13 @@ class TPrintOptions {
   int PageMin() const { return FPageMin; }
   int PageMax() const { return FPageMax; }
 
-  void SetTabSpace(int value) { FTabSpace = Clamp(value, TabSpaceMin, TabSpaceMax); }
-  void SetOffset(int value) { FOffset = Clamp(value, OffsetMin, OffsetMax); }
+  void SetTabSpace(int value) { FTabSpace = Clamp(value, kTabSpaceMin, kTabSpaceMax); }
+  void SetOffset(int value) { FOffset = Clamp(value, kOffsetMin, kOffsetMax); }
   void SetLineSpaceHeight(int value) {
-    FLineSpaceHeight = Clamp(value, LineSpaceHeightMin, LineSpaceHeightMax);
+    FLineSpaceHeight = Clamp(value, kLineSpaceHeightMin, kLineSpaceHeightMax);
   }
-  void SetPageMin(int value) { FPageMin = Clamp(value, PageMinMin, PageMinMax); }
-  void SetPageMax(int value) { FPageMax = Clamp(value, PageMaxMin, PageMaxMax); }
+  void SetPageMin(int value) { FPageMin = Clamp(value, kPageMinMin, kPageMinMax); }
+  void SetPageMax(int value) { FPageMax = Clamp(value, kPageMaxMin, kPageMaxMax); }
 
   // Puts every field back to its default (a first run).
   void Reset() { *this = TPrintOptions(); }

@@ -117,7 +117,7 @@ void LoadSettings() {
   }
   // A size no font can have (0, negative, or one no rasteriser takes) is clamped into the range.
   options.FontSize = std::clamp(ini.ReadInteger("Font", "Size", defaults.FontSize),
-                                TPrintOptions::FontSizeMin, TPrintOptions::FontSizeMax);
+                                TPrintOptions::kFontSizeMin, TPrintOptions::kFontSizeMax);
   options.FontName = ini.ReadString("Font", "Name", defaults.FontName);
   options.poLandscape = ini.ReadBool("Printer", "poLandscape", defaults.poLandscape);
   options.ChangePaperSize = ini.ReadBool("Printer", "ChangePaperSize", defaults.ChangePaperSize);

@@ -196,7 +196,7 @@ TEST_F(TrayIconTest, AtMostAHundredIconsWithIdsCountedFromTheLast) {
   icons.push_back(std::make_unique<TTrayIcon>(nullptr));
   EXPECT_EQ(icons.back()->IconId(), 4);
 
-  while (icons.size() < MaxTrayIcons) icons.push_back(std::make_unique<TTrayIcon>(nullptr));
+  while (icons.size() < kMaxTrayIcons) icons.push_back(std::make_unique<TTrayIcon>(nullptr));
   ExpectCannotRegister([] { TTrayIcon tooMany(nullptr); });
   icons.pop_back();
   const int last = icons.back()->IconId();

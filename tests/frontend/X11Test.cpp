@@ -401,7 +401,7 @@ TEST_F(CommandDialogsX11Test, ProgressWindowWithAFileWaitingBehind) {
   progress.Sheets = 71;
   progress.BytesDone = 45;
   progress.BytesTotal = 100;
-  now = TProgressWindow::ShowAfter;
+  now = TProgressWindow::kShowAfter;
   window.Report(progress);
   ASSERT_TRUE(
       WaitUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }));

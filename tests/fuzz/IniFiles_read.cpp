@@ -37,8 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string before[5][5];
   for (int s = 0; s < 5; ++s) {
     for (int k = 0; k < 5; ++k) {
-      before[s][k] = ini.ReadString(sections[s], keys[k], "\x01" "default");
-      FUZZ_CHECK(before[s][k].size() <= TIniFile::MaxStringLength);
+      before[s][k] = ini.ReadString(sections[s], keys[k],
+                                    "\x01"
+                                    "default");
+      FUZZ_CHECK(before[s][k].size() <= TIniFile::kMaxStringLength);
       ini.ReadInteger(sections[s], keys[k], 7);
       ini.ReadBool(sections[s], keys[k], true);
     }
@@ -49,6 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ini.WriteInteger("Option", "TabSpace", 12);
   FUZZ_CHECK(ini.ReadInteger("Option", "TabSpace", 0) == 12);
   // PaperSize was not written: its value, found or not, is what it was.
-  FUZZ_CHECK(ini.ReadString("Printer", "PaperSize", "\x01" "default") == before[3][3]);
+  FUZZ_CHECK(ini.ReadString("Printer", "PaperSize",
+                            "\x01"
+                            "default") == before[3][3]);
   return 0;
 }
