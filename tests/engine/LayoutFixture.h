@@ -13,6 +13,7 @@
 #include "engine/PageLayout.h"
 #include "engine/SheetGeometry.h"
 #include "settings/PrintOptions.h"
+#include "tests/support/FakePage.h"
 #include "tests/support/RecordingCanvas.h"
 
 // The print font of the fixture at `size` points.
@@ -83,9 +84,6 @@ inline std::string NumberedLines(int count) {
   return text;
 }
 
-// With the default geometry a logical page holds 75 lines of height 58, the header texts are at
-// MarginTop 120 + HeaderPadding 20 and the first line at MarginTop 120 + HeaderHeight 98 +
-// InsetTop 30.
-inline constexpr int kLinesPerPage = 75;
-inline constexpr int kHeaderY = 140;
+// With the default geometry (the fake printer's page, see FakePage.h) the first line is at
+// MarginTop 120 + HeaderHeight 98 + InsetTop 30.
 inline constexpr int kFirstLineY = 248;
