@@ -91,7 +91,7 @@ void ParsePages(TParse& parse, const std::string& value) {
 
 using TApply = std::function<void(TParse&, const std::string& value)>;
 
-struct TOptionSpec {
+struct TOptionDefinition {
   QStringList Names;
   const char* ValueName;  // nullptr for a switch
   TText Help;
@@ -118,8 +118,8 @@ TApply Action(TCommandAction action) {
   };
 }
 
-const std::vector<TOptionSpec>& Options() {
-  static const std::vector<TOptionSpec> options = {
+const std::vector<TOptionDefinition>& Options() {
+  static const std::vector<TOptionDefinition> options = {
       {{"h", "help"},
        nullptr,
        {"この使い方を表示する", "show this help"},
@@ -304,12 +304,12 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args, bool japanes
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
   parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
   // The option of each name, and which value of its option each occurrence takes.
-  std::map<QString, const TOptionSpec*> byName;
-  for (const TOptionSpec& spec : Options()) {
-    QCommandLineOption option(spec.Names);
-    if (spec.ValueName) option.setValueName(spec.ValueName);
+  std::map<QString, const TOptionDefinition*> byName;
+  for (const TOptionDefinition& definition : Options()) {
+    QCommandLineOption option(definition.Names);
+    if (definition.ValueName) option.setValueName(definition.ValueName);
     parser.addOption(option);
-    for (const QString& name : spec.Names) byName[name] = &spec;
+    for (const QString& name : definition.Names) byName[name] = &definition;
   }
 
   // Latin-1 maps every byte to one character and back: the files come out of the parser with
@@ -332,12 +332,13 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args, bool japanes
     return result;
   }
 
-  std::map<const TOptionSpec*, int> taken;
+  std::map<const TOptionDefinition*, int> taken;
   for (const QString& name : parser.optionNames()) {
-    const TOptionSpec* spec = byName.at(name);
+    const TOptionDefinition* definition = byName.at(name);
     std::string value;
-    if (spec->ValueName) value = parser.values(name).at(taken[spec]++).toLatin1().toStdString();
-    spec->Apply(parse, value);
+    if (definition->ValueName)
+      value = parser.values(name).at(taken[definition]++).toLatin1().toStdString();
+    definition->Apply(parse, value);
   }
   for (const QString& file : parser.positionalArguments())
     result.Files.push_back(file.toLatin1().toStdString());
@@ -359,16 +360,16 @@ std::string HelpText(bool japanese) {
                  "Prints text files two pages to a sheet. Without files it shows its icon on the\n"
                  "desktop. The file - is standard input.\n"
                  "Options change this run only; vexmo.ini is not written.\n\n";
-  for (const TOptionSpec& spec : Options()) {
+  for (const TOptionDefinition& definition : Options()) {
     std::string names;
-    for (const QString& name : spec.Names)
+    for (const QString& name : definition.Names)
       names += (names.empty() ? "" : ", ") + std::string(name.size() == 1 ? "-" : "--") +
                name.toStdString();
-    if (spec.Names.first().size() > 1) names = "    " + names;
-    if (spec.ValueName) names += " " + std::string(spec.ValueName);
+    if (definition.Names.first().size() > 1) names = "    " + names;
+    if (definition.ValueName) names += " " + std::string(definition.ValueName);
     text += "  " + names;
     text += names.size() < 24 ? std::string(24 - names.size(), ' ') : "\n" + std::string(26, ' ');
-    text += spec.Help.In(japanese) + "\n";
+    text += definition.Help.In(japanese) + "\n";
   }
   text += japanese ? "  --                      以降はすべてファイル（- で始まる名前も）\n\n"
                      "終了ステータス: 0 すべて印刷した、1 印刷できなかったものがある、\n"
