@@ -209,20 +209,17 @@ class TPdfFileOutput : public TPdfOutput {
     if (fs::is_symlink(fs::symlink_status(path, error))) path = fs::canonical(path, error);
     const fs::file_status status = fs::status(path, error);
     if (fs::exists(status) && !fs::is_regular_file(status)) {
-      const int out = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-      const bool written = out >= 0 && CopyFile(fd, out);
-      const int copyError = errno;
-      if (out >= 0) ::close(out);
-      errno = copyError;
-      if (!written) Fail(path.string());
+      TFileDescriptor out(::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+      if (!out || !CopyFile(fd, out.Get()) || !out.Close()) Fail(path.string());
     } else {
       std::string temporary = path.string() + ".XXXXXX";
-      const int out = ::mkostemp(temporary.data(), O_CLOEXEC);
-      if (out < 0) Fail(path.string());
-      const bool written = CopyFile(fd, out) && ::fchmod(out, 0666 & ~CurrentUmask()) == 0 &&
-                           ::fsync(out) == 0 && ::rename(temporary.c_str(), path.c_str()) == 0;
+      TFileDescriptor out(::mkostemp(temporary.data(), O_CLOEXEC));
+      if (!out) Fail(path.string());
+      const bool written =
+          CopyFile(fd, out.Get()) && ::fchmod(out.Get(), 0666 & ~CurrentUmask()) == 0 &&
+          ::fsync(out.Get()) == 0 && out.Close() && ::rename(temporary.c_str(), path.c_str()) == 0;
       const int copyError = errno;
-      ::close(out);
+      out.Reset();
       if (!written) {
         ::unlink(temporary.c_str());
         errno = copyError;
