@@ -1,6 +1,6 @@
 #include "platform/QtCanvas.h"
 
-#include <QFontInfo>
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QPainter>
@@ -140,8 +140,9 @@ std::vector<std::string> InstallFontSubstitutes() {
   std::vector<std::string> missing;
   for (const auto& [face, substitute] : kSubstitutes) {
     QFont::insertSubstitution(QString::fromUtf8(face), QString::fromUtf8(substitute));
-    if (QFontInfo(QFont(QString::fromUtf8(face))).family() != QString::fromUtf8(substitute))
-      missing.push_back(face);
+    // Asking the font database, not resolving the face: resolving loads a font engine and its
+    // fallback list for each face, which most runs never draw with.
+    if (!QFontDatabase::hasFamily(QString::fromUtf8(substitute))) missing.push_back(face);
   }
   return missing;
 }
