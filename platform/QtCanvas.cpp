@@ -11,12 +11,6 @@
 #include "platform/Encoding.h"
 #include "platform/SysUtils.h"
 
-namespace {
-
-constexpr unsigned kCodeCount = 0x10000;
-
-}  // namespace
-
 QString TQtTextMetrics::CharacterText(unsigned code) {
   char bytes[2];
   std::size_t length = 0;
@@ -53,14 +47,13 @@ TQtTextMetrics::TFontCache& TQtTextMetrics::Cache(const TFont& font) {
     throw EPrinter("印刷フォント「" + font.Name + "」を " +
                    std::to_string(cache->Font.pixelSize()) + " ピクセルで読み込めません");
   cache->Ascent = static_cast<int>(std::lround(QFontMetricsF(cache->Font).ascent()));
-  cache->Glyphs.resize(kCodeCount);
   Fonts.push_back(std::move(cache));
   return *(LastFont = Fonts.back().get());
 }
 
 const TQtTextMetrics::TGlyph& TQtTextMetrics::Glyph(TFontCache& cache, unsigned code) {
   TGlyph& glyph = cache.Glyphs[code];
-  if (glyph.Advance >= 0) return glyph;
+  if (glyph.Measured) return glyph;
   const QString text = CharacterText(code);
   const QList<quint32> indexes =
       cache.Raw.isValid() ? cache.Raw.glyphIndexesForString(text) : QList<quint32>();
@@ -73,6 +66,7 @@ const TQtTextMetrics::TGlyph& TQtTextMetrics::Glyph(TFontCache& cache, unsigned 
     advance = QFontMetricsF(cache.Font).horizontalAdvance(text);
   }
   glyph.Advance = static_cast<int>(std::lround(advance));
+  glyph.Measured = true;
   return glyph;
 }
 
