@@ -6,6 +6,7 @@
 #include "frontend/main.h"
 #include "frontend/print_clipboard.h"
 #include "platform/Forms.h"
+#include "platform/WidgetsApplication.h"
 #include "settings/configForm.h"
 
 TProgramForms::TProgramForms(std::vector<std::string> commandLine, bool hideTaskbar)
@@ -14,6 +15,8 @@ TProgramForms::TProgramForms(std::vector<std::string> commandLine, bool hideTask
       About(AboutBox),
       ClipboardDialog(ClipboardPrintDialog) {
   MainForm.Create(std::move(commandLine), hideTaskbar, [this] { OptionsDialog.Create(); });
+  // Files printed without a display end the run with no window, tray or menu to open these from.
+  if (Application().Terminated() && !HasDisplay()) return;
   About.Create();
   ClipboardDialog.Create();
 }

@@ -179,9 +179,12 @@ std::vector<unsigned> CffGlyphCids(const std::string& cff) {
 }
 
 TFontOutlines OutlinesOf(const QRawFont& raw) {
-  if (!raw.fontTable("loca").isEmpty() && !raw.fontTable("glyf").isEmpty())
-    return TFontOutlines::TrueType;
-  // The table can be large: its presence is all that is asked here.
+  // Qt hands out tables only as copies, and the outlines are most of a font (7 MB of a Japanese
+  // one): TrueType outlines are told by the small tables that go with them, the glyph index
+  // ("loca") and version 1.0 of the glyph count ("maxp"), which CFF fonts give as 0.5.
+  const QByteArray maxp = raw.fontTable("maxp");
+  const bool trueTypeCount = Get16(maxp, 0) == 1 && Get16(maxp, 2) == 0;
+  if (trueTypeCount && !raw.fontTable("loca").isEmpty()) return TFontOutlines::TrueType;
   if (!raw.fontTable("CFF ").isEmpty()) return TFontOutlines::Cff;
   return TFontOutlines::None;
 }

@@ -30,7 +30,7 @@ struct TPdfCanvasDevice::TFace {
   TPdfFont* Font = nullptr;
   int Size = 0;
   bool Bold = false;  // emboldened by stroking the outlines, as Qt does for a face of normal weight
-  std::vector<TFaceGlyph> Glyphs;
+  TCodeTable<TFaceGlyph> Glyphs;
   // What draws the characters the font lacks, from their cells' baseline origin.
   std::unordered_map<unsigned, std::string> Fallbacks;
 };
@@ -196,7 +196,6 @@ TPdfCanvasDevice::TFace& TPdfCanvasDevice::Face(TFontCache& cache) {
   face->Font = &Embedded(cache.Raw);
   face->Size = std::max(1, cache.Font.pixelSize());
   face->Bold = SynthesizedBold(cache.Raw, (cache.Key.Style & fsBold) != 0);
-  face->Glyphs.resize(0x10000);
   Faces.push_back(std::move(face));
   return *(LastFace = Faces.back().get());
 }

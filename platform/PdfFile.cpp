@@ -54,8 +54,9 @@ TPdfFile::TPdfFile(int fd) {
   File.reset(copy ? ::fdopen(copy.Get(), "wb") : nullptr);
   if (!File) throw EPrinter(WriteError(errno));
   copy.Release();
-  Buffer.resize(kFileBuffer);
-  std::setvbuf(File.get(), Buffer.data(), _IOFBF, Buffer.size());
+  // Left uninitialised: the pages of a short document's buffer are never touched.
+  Buffer = std::make_unique_for_overwrite<char[]>(kFileBuffer);
+  std::setvbuf(File.get(), Buffer.get(), _IOFBF, kFileBuffer);
   Deflater = std::make_unique<TDeflater>();
   Write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
 }

@@ -46,8 +46,10 @@ class TPdfFile {
   void Write(std::string_view data);
   void BeginObject(int object);
 
+  // The stream's buffer, declared first so that it outlives the stream: a stream closed unfinished
+  // flushes into its file from the buffer.
+  std::unique_ptr<char[]> Buffer;
   std::unique_ptr<std::FILE, TCloseFile> File;
-  std::vector<char> Buffer;
   std::unique_ptr<TDeflater> Deflater;
   bool Failed = false;
   int Error = 0;  // errno of the first failed write

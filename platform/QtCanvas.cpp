@@ -1,6 +1,6 @@
 #include "platform/QtCanvas.h"
 
-#include <QFontInfo>
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QPainter>
@@ -10,12 +10,6 @@
 
 #include "platform/Encoding.h"
 #include "platform/SysUtils.h"
-
-namespace {
-
-constexpr unsigned kCodeCount = 0x10000;
-
-}  // namespace
 
 QString TQtTextMetrics::CharacterText(unsigned code) {
   char bytes[2];
@@ -53,14 +47,13 @@ TQtTextMetrics::TFontCache& TQtTextMetrics::Cache(const TFont& font) {
     throw EPrinter("印刷フォント「" + font.Name + "」を " +
                    std::to_string(cache->Font.pixelSize()) + " ピクセルで読み込めません");
   cache->Ascent = static_cast<int>(std::lround(QFontMetricsF(cache->Font).ascent()));
-  cache->Glyphs.resize(kCodeCount);
   Fonts.push_back(std::move(cache));
   return *(LastFont = Fonts.back().get());
 }
 
 const TQtTextMetrics::TGlyph& TQtTextMetrics::Glyph(TFontCache& cache, unsigned code) {
   TGlyph& glyph = cache.Glyphs[code];
-  if (glyph.Advance >= 0) return glyph;
+  if (glyph.Measured) return glyph;
   const QString text = CharacterText(code);
   const QList<quint32> indexes =
       cache.Raw.isValid() ? cache.Raw.glyphIndexesForString(text) : QList<quint32>();
@@ -73,6 +66,7 @@ const TQtTextMetrics::TGlyph& TQtTextMetrics::Glyph(TFontCache& cache, unsigned 
     advance = QFontMetricsF(cache.Font).horizontalAdvance(text);
   }
   glyph.Advance = static_cast<int>(std::lround(advance));
+  glyph.Measured = true;
   return glyph;
 }
 
@@ -140,8 +134,9 @@ std::vector<std::string> InstallFontSubstitutes() {
   std::vector<std::string> missing;
   for (const auto& [face, substitute] : kSubstitutes) {
     QFont::insertSubstitution(QString::fromUtf8(face), QString::fromUtf8(substitute));
-    if (QFontInfo(QFont(QString::fromUtf8(face))).family() != QString::fromUtf8(substitute))
-      missing.push_back(face);
+    // Asking the font database, not resolving the face: resolving loads a font engine and its
+    // fallback list for each face, which most runs never draw with.
+    if (!QFontDatabase::hasFamily(QString::fromUtf8(substitute))) missing.push_back(face);
   }
   return missing;
 }

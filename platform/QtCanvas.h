@@ -5,14 +5,38 @@
 
 #include <QFont>
 #include <QRawFont>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/Encoding.h"
 #include "platform/Graphics.h"
 
 class QPainter;
+
+// A table of entries by character code (65536 of them) whose unused parts cost nothing: its memory
+// comes zeroed from the system, page by page as it is first touched, and an entry of all zero
+// bytes must be the entry's default. A print touches few of the pages.
+template <typename T>
+class TCodeTable {
+  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
+ public:
+  static constexpr unsigned kSize = 0x10000;
+  TCodeTable() : Entries(static_cast<T*>(std::calloc(kSize, sizeof(T)))) {
+    if (!Entries) throw std::bad_alloc();
+  }
+  T& operator[](unsigned code) { return Entries.get()[code]; }
+
+ private:
+  struct TFree {
+    void operator()(T* entries) const { std::free(entries); }
+  };
+  std::unique_ptr<T, TFree> Entries;
+};
 
 // Measures Shift_JIS text in Qt's fonts: every character advances by its own width rounded to
 // whole device pixels, measured once per font and kept. The devices that draw derive from it, so
@@ -30,16 +54,17 @@ class TQtTextMetrics : public TCanvasDevice {
  protected:
   // One Shift_JIS character (a single byte, or a lead byte with its trail byte) in one font.
   struct TGlyph {
-    int Advance = -1;  // -1: not measured yet
-    quint32 Index = 0;
+    bool Measured = false;
     bool Own = false;  // the print font has the glyph; otherwise Qt's font fallback draws it
+    int Advance = 0;
+    quint32 Index = 0;
   };
   struct TFontCache {
     TFont Key;
     QFont Font;
     QRawFont Raw;
     int Ascent = 0;
-    std::vector<TGlyph> Glyphs;  // by character code: byte, or lead byte << 8 | trail byte
+    TCodeTable<TGlyph> Glyphs;  // by character code: byte, or lead byte << 8 | trail byte
   };
 
   TFontCache& Cache(const TFont& font);

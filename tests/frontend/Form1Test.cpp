@@ -192,6 +192,33 @@ TEST_F(Form1Test, FilesOnTheCommandLinePrintWithoutQuestionsAndEndTheProgram) {
   EXPECT_EQ(Key("stayontop"), "(none)");
 }
 
+// The about box and the clipboard dialog open from the window's menu only: a run that printed
+// its files without a display, and so ended, has no use for them.
+TEST_F(Form1Test, FilesPrintedWithoutADisplayMakeNoDialogsThatOnlyTheMenuOpens) {
+  FakePrinters({"Fake"});
+  const struct {
+    std::optional<std::string> display;
+    std::vector<std::string> files;
+    bool dialogs;
+  } cases[] = {
+      {std::nullopt, {File("a.txt", "alpha")}, false},
+      {":0", {File("a.txt", "alpha")}, true},
+      {std::nullopt, {}, true},
+  };
+  for (const auto& c : cases) {
+    Scratch.SetEnv("DISPLAY", c.display);
+    Scratch.SetEnv("WAYLAND_DISPLAY", std::nullopt);
+    Application().CancelTerminate();
+    Create(c.files);
+    const std::string label =
+        c.display.value_or("no display") + ", " + std::to_string(c.files.size()) + " file(s)";
+    EXPECT_EQ(Application().Terminated(), !c.files.empty()) << label;
+    ASSERT_NE(configForm, nullptr) << label;
+    EXPECT_EQ(AboutBox != nullptr, c.dialogs) << label;
+    EXPECT_EQ(ClipboardPrintDialog != nullptr, c.dialogs) << label;
+  }
+}
+
 TEST_F(Form1Test, AFileThatDidNotPrintGivesStatusOne) {
   FakePrinters({"Fake"});
   Create({File("a.txt", "alpha"), (Scratch.Path() / "gone.txt").string()});
