@@ -14,6 +14,8 @@ class QPushButton;
 class QScrollArea;
 
 class TPreviewForm : public QDialog {
+  Q_OBJECT
+
  public:
   // Shows the sheets of `request`; 印刷 closes the window and calls `print`, which prints the
   // request the sheets were laid out from.

@@ -6,9 +6,20 @@
 
 #include "engine/UTimeString.h"
 #include "jobs/PrintJobs.h"
+#include "jobs/SourceFile.h"
+#include "platform/Encoding.h"
 #include "platform/QtCanvas.h"
 #include "printer/KwPrinters.h"
 #include "settings/PrintOptions.h"
+
+std::vector<TRequestDocument> LoadRequestDocuments(const std::vector<std::string>& paths) {
+  std::vector<TRequestDocument> documents;
+  for (const std::string& path : paths) {
+    TRequestDocument document{Utf8ToSjis(SourceTitle(path)), {}};
+    if (LoadSourceFile(path, document.Text)) documents.push_back(std::move(document));
+  }
+  return documents;
+}
 
 std::unique_ptr<TRequestSheets> LayOutOnPrinter(std::vector<TRequestDocument> documents,
                                                 bool oneJobPerFile) {

@@ -5,9 +5,14 @@
 
 #include <QImage>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/RequestSheets.h"
+
+// The documents of the files at `paths` (raw bytes), titled and loaded as printing loads them; a
+// file that cannot be loaded is left out (the user has been told).
+std::vector<TRequestDocument> LoadRequestDocuments(const std::vector<std::string>& paths);
 
 // Lays out `documents` on the current printer with the current options, as a print request of
 // those documents would (one job per document, or all in one). Turns the printer's paper as the

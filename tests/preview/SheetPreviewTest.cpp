@@ -9,7 +9,6 @@
 
 #include "engine/UTimeString.h"
 #include "jobs/PrintJobs.h"
-#include "jobs/SourceFile.h"
 #include "platform/Encoding.h"
 #include "preview/SheetPreview.h"
 #include "tests/jobs/JobsFixture.h"
@@ -124,16 +123,6 @@ class RequestSheetsTest : public JobsTest, public testing::WithParamInterface<TR
       paths.push_back(File("file" + std::to_string(paths.size() + 1) + ".txt", text));
     return paths;
   }
-  static std::vector<TRequestDocument> Documents(const std::vector<std::string>& paths) {
-    std::vector<TRequestDocument> documents;
-    for (const std::string& path : paths) {
-      TRequestDocument document{Utf8ToSjis(SourceTitle(path)), {}};
-      EXPECT_TRUE(LoadSourceFile(path, document.Text)) << path;
-      documents.push_back(std::move(document));
-    }
-    return documents;
-  }
-
   TDateTimeClock PreviousClock;
 };
 
@@ -147,7 +136,8 @@ TEST_P(RequestSheetsTest, SheetsEqualThePrintedSheets) {
   ASSERT_EQ(static_cast<int>(expected.size()), printed);
   ASSERT_GE(printed, 2);
 
-  std::unique_ptr<TRequestSheets> request = LayOutOnPrinter(Documents(paths), c.OneJobPerFile);
+  std::unique_ptr<TRequestSheets> request =
+      LayOutOnPrinter(LoadRequestDocuments(paths), c.OneJobPerFile);
   const TSheetCalls shown = PaintedSheets(*request);
   ASSERT_EQ(shown.size(), expected.size());
   for (std::size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(shown[i], expected[i]) << "sheet " << i;
