@@ -31,6 +31,8 @@
 #include "platform/Forms.h"
 #include "platform/IniFiles.h"
 #include "platform/WidgetsApplication.h"
+#include "preview/PreviewForm.h"
+#include "preview/SheetPreview.h"
 #include "printer/KwPrinters.h"
 #include "settings/PrintOptions.h"
 #include "settings/UConfig.h"
@@ -127,6 +129,7 @@ TForm1::TForm1(std::vector<std::string> commandLine, bool hideTaskbar,
 
   QMenu& menu = *PopupMenu1;
   PrintFileMenu = menu.addAction("ファイルを印刷...", [this] { PrintFileMenuClick(); });
+  PrintPreviewMenu = menu.addAction("印刷プレビュー...", [this] { PrintPreviewMenuClick(); });
   PrintClipBoardMenu =
       menu.addAction("クリップボードを印刷...", [this] { PrintClipBoardMenuClick(); });
   N1 = menu.addSeparator();
@@ -327,6 +330,13 @@ void TForm1::PrintFileMenuClick() {
   PrintFileList(list, !PrintOptions().IgnoreConfirm);
 }
 
+void TForm1::PrintPreviewMenuClick() {
+  if (FileDialog().exec() != QDialog::Accepted) return;
+  std::vector<std::string> list;
+  for (const QString& path : OpenDialog1->selectedFiles()) list.push_back(Bytes(path));
+  PreviewFileList(list);
+}
+
 void TForm1::PrintClipBoardMenuClick() {
   RunPrintCommand([] {
     PrintClipBoard(*ClipboardPrintDialog, PrintText);
@@ -362,6 +372,19 @@ void TForm1::PrinterSetupMenuClick() {
 
 void TForm1::aboutMenuClick() {
   AboutBox->exec();
+}
+
+bool TForm1::PreviewFileList(const std::vector<std::string>& list) {
+  // A command like printing: it waits for a running print, and its errors reach the error box.
+  return RunPrintCommand([this, list] {
+    std::vector<TRequestDocument> documents = LoadRequestDocuments(list);
+    if (documents.empty()) return false;
+    const bool oneJobPerFile = PrintOptions().NextFileWithNewSheet;
+    TPreviewForm preview(
+        LayOutOnPrinter(std::move(documents), oneJobPerFile),
+        [this, list] { PrintFileList(list, false); }, this);
+    return preview.exec() == QDialog::Accepted;
+  });
 }
 
 bool TForm1::PrintFileList(const std::vector<std::string>& list, bool confirm) {

@@ -47,6 +47,8 @@ class TForm1 : public QWidget {
 
   void FormRgn1MouseDown(QObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
   void PrintFileMenuClick();
+  // Files chosen as for printing, shown sheet by sheet before they are printed.
+  void PrintPreviewMenuClick();
   void PrintClipBoardMenuClick();
   void ConfigMenuClick();
   void FontChangeMenuClick();
@@ -67,6 +69,7 @@ class TForm1 : public QWidget {
   QImage DoubleSizeIcon;
   QMenu* PopupMenu1;
   QAction* PrintFileMenu;
+  QAction* PrintPreviewMenu;
   QAction* PrintClipBoardMenu;
   QAction* N1;
   QAction* ConfigMenu;
@@ -107,6 +110,8 @@ class TForm1 : public QWidget {
   // after. A command that arrives while another prints waits for it. True when the list was
   // printed now and every file of it printed.
   bool PrintFileList(const std::vector<std::string>& list, bool confirm);
+  // Shows the sheets `list` would print on; the preview's 印刷 prints them without asking again.
+  bool PreviewFileList(const std::vector<std::string>& list);
 
   // The window and the tray icon follow the request; the handler found at creation too.
   void PrintProgress(const TPrintProgress& progress);

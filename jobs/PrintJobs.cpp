@@ -166,20 +166,28 @@ void ReportOutOfMemory(const std::string& path, std::vector<std::string>* notPri
 
 }  // namespace
 
-void BeginJob(const std::string& title) {
+void ApplyPrintOrientation() {
   TKwPrinter& printer = *KwPrinter;
-  const TPrintOptions& options = PrintOptions();
-  // A printer that cannot turn the paper keeps its own orientation.
   if (printer.GetSupportedSettings() & kOrientationSettable) {
-    printer.SetOrientation(options.poLandscape ? kLandscape : kPortrait);
+    printer.SetOrientation(PrintOptions().poLandscape ? kLandscape : kPortrait);
     printer.ApplySettings();
   }
-  printer.BeginDoc(title);
+}
+
+TFont PrintFontOnPrinter() {
+  const TPrintOptions& options = PrintOptions();
+  TFont font = KwPrinter->Canvas().Font;
+  font.Size = options.FontSize;
+  font.Name = options.FontName;
+  font.Pitch = options.FontPitch;
+  return font;
+}
+
+void BeginJob(const std::string& title) {
+  ApplyPrintOrientation();
+  KwPrinter->BeginDoc(title);
   // After BeginDoc, so that the point size is converted at the printer's resolution.
-  TCanvas& canvas = printer.Canvas();
-  canvas.Font.Size = options.FontSize;
-  canvas.Font.Name = options.FontName;
-  canvas.Font.Pitch = options.FontPitch;
+  KwPrinter->Canvas().Font = PrintFontOnPrinter();
   PrintEngine().SetUpJob();
 }
 

@@ -11,7 +11,6 @@ class TPrintOptions {
  public:
   TPrintOptions() = default;
   TPrintOptions(const TPrintOptions&) = delete;
-  TPrintOptions& operator=(const TPrintOptions&) = delete;
 
   static constexpr int kTabSpaceMin = 0, kTabSpaceMax = 20;
   static constexpr int kOffsetMin = 0, kOffsetMax = 200;
@@ -51,8 +50,12 @@ class TPrintOptions {
 
   // Puts every field back to its default (a first run).
   void Reset() { *this = TPrintOptions(); }
+  // Takes every field of `other`: a snapshot that later edits of `other` leave alone.
+  void Assign(const TPrintOptions& other) { *this = other; }
 
  private:
+  // Copies only on purpose (Assign), never by accident of the program's one instance.
+  TPrintOptions& operator=(const TPrintOptions&) = default;
   TPrintOptions& operator=(TPrintOptions&&) = default;
 
   static constexpr int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }

@@ -36,6 +36,7 @@
 #include "platform/ShellApi.h"
 #include "platform/SystemSpooler.h"
 #include "platform/WidgetsDialogs.h"
+#include "preview/PreviewForm.h"
 #include "printer/KwPrinters.h"
 #include "settings/PrintOptions.h"
 #include "settings/UConfig.h"
@@ -558,6 +559,7 @@ TEST_F(Form1Test, TheMenuHoldsEveryItemInOrder) {
   };
   const std::vector<TItem> items = {
       {Form->PrintFileMenu, "ファイルを印刷...", false},
+      {Form->PrintPreviewMenu, "印刷プレビュー...", false},
       {Form->PrintClipBoardMenu, "クリップボードを印刷...", false},
       {Form->N1, "-", false},
       {Form->ConfigMenu, "オプション...", false},
@@ -683,6 +685,37 @@ TEST_F(Form1Test, TheFileDialogPrintsTheChosenFiles) {
   Form->PrintFileMenu->trigger();
   EXPECT_EQ(JobTitles().size(), 2u);
   EXPECT_EQ(Shown.size(), 2u);
+}
+
+// The preview shows the chosen files' sheets; 印刷 prints them without asking again, キャンセル
+// prints nothing.
+TEST_F(Form1Test, ThePreviewShowsTheChosenFilesAndPrintsThemOnRequest) {
+  FakePrinters({"Fake"});
+  Create({});
+  File("a.txt", "alpha");
+  const auto choose = [&] {
+    return WhenModal<QFileDialog>([&](QFileDialog& dialog) {
+      EXPECT_EQ(dialog.windowTitle(), "印刷ファイルの選択");
+      dialog.setDirectory(QString::fromStdString(Scratch.Path().string()));
+      dialog.findChild<QLineEdit*>("fileNameEdit")->setText("a.txt");
+      static_cast<QDialog&>(dialog).accept();
+    });
+  };
+  for (const bool print : {false, true}) {
+    SCOPED_TRACE(print ? "print" : "cancel");
+    const auto user = choose();
+    QString shown;
+    const auto viewer = WhenModal<TPreviewForm>([&](TPreviewForm& preview) {
+      WaitUntil([&] { return !preview.SheetText().endsWith('+'); });
+      shown = preview.SheetText();
+      (print ? preview.PrintButton : preview.CancelButton)->click();
+    });
+    Form->PrintPreviewMenu->trigger();
+    EXPECT_EQ(shown, "1 / 1");
+  }
+  EXPECT_TRUE(WaitUntil([&] { return !JobTitles().empty(); }));
+  EXPECT_EQ(JobTitles(), std::vector<std::string>{"a.txt"});
+  EXPECT_TRUE(Shown.empty());
 }
 
 struct TFontCase {

@@ -58,8 +58,8 @@ layering_case(relative_path_upward FAIL "jobs/PrintJobs.cpp includes frontend/ma
 layering_case(program_on_test_support FAIL "regtool/main.cpp includes tests/support/Fake.h"
   [[regtool/main.cpp|"tests/support/Fake.h"]])
 
-layering_case(folder_without_row FAIL "preview/ is a folder of the build with no row"
-  [[preview/Preview.cpp|"platform/SysUtils.h"]])
+layering_case(folder_without_row FAIL "gallery/ is a folder of the build with no row"
+  [[gallery/Gallery.cpp|"platform/SysUtils.h"]])
 
 if(failures)
   message(FATAL_ERROR "${failures}")
