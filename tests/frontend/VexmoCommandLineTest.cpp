@@ -415,21 +415,12 @@ class VexmoCupsOptionTest : public VexmoOptionTest {
   void SetUp() override {
     if (geteuid() != 0) GTEST_SKIP() << "a private cupsd needs root";
     VexmoOptionTest::SetUp();
-    const TRunResult started = RunProgram(kPrivateCupsd, {"start"}, Scratch.Path(), Environment);
-    ASSERT_EQ(started.Status, 0) << started.Err;
-    Server = started.Out.substr(0, started.Out.find('\n'));
-    Environment["CUPS_SERVER"] = Server + "/cups.sock";
-    Environment["LPDEST"] = "QmPdf";
+    StartPrivateCupsd();
   }
-  void TearDown() override {
-    if (!Server.empty()) RunProgram(kPrivateCupsd, {"stop", Server}, Scratch.Path(), Environment);
-  }
+  void TearDown() override { StopPrivateCupsd(); }
   std::string Jobs() {
     return RunProgram("/usr/bin/lpstat", {"-W", "all", "-o"}, Scratch.Path(), Environment).Out;
   }
-
-  const std::string kPrivateCupsd = std::string(QUILLMOOR_SOURCE_DIR) + "/scripts/private-cupsd";
-  std::string Server;
 };
 
 TEST_F(VexmoCupsOptionTest, QueuesAreListedWithTheDefaultMarkAndTheirPapers) {

@@ -266,3 +266,18 @@ std::vector<fs::path> VexmoTest::Pdfs() const {
   std::sort(pdfs.begin(), pdfs.end());
   return pdfs;
 }
+
+void VexmoTest::StartPrivateCupsd() {
+  const std::string script = std::string(QUILLMOOR_SOURCE_DIR) + "/scripts/private-cupsd";
+  const TRunResult started = RunProgram(script, {"start"}, Scratch.Path(), Environment);
+  ASSERT_EQ(started.Status, 0) << started.Err;
+  Server = started.Out.substr(0, started.Out.find('\n'));
+  Environment["CUPS_SERVER"] = Server + "/cups.sock";
+  Environment["LPDEST"] = "QmPdf";
+}
+
+void VexmoTest::StopPrivateCupsd() {
+  if (Server.empty()) return;
+  RunProgram(std::string(QUILLMOOR_SOURCE_DIR) + "/scripts/private-cupsd", {"stop", Server},
+             Scratch.Path(), Environment);
+}

@@ -68,8 +68,13 @@ class VexmoTest : public ::testing::Test {
   bool PdfJobInProgress() const;
   // The PDF files in the PDF folder, by name.
   std::vector<std::filesystem::path> Pdfs() const;
+  // Starts a private CUPS server (root only) whose queue QmPdf is the default, and points the
+  // environment at it; its folder is Server. StopPrivateCupsd ends it.
+  void StartPrivateCupsd();
+  void StopPrivateCupsd();
 
   TScratchFolder Scratch;
   std::filesystem::path Program, Files, PdfFolder;
   std::map<std::string, std::string> Environment;
+  std::string Server;
 };

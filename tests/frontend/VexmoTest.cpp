@@ -516,15 +516,9 @@ class VexmoCupsTest : public VexmoTest {
   void SetUp() override {
     if (geteuid() != 0) GTEST_SKIP() << "a private cupsd needs root";
     VexmoTest::SetUp();
-    const TRunResult started = RunProgram(kPrivateCupsd, {"start"}, Scratch.Path(), Environment);
-    ASSERT_EQ(started.Status, 0) << started.Err;
-    Server = started.Out.substr(0, started.Out.find('\n'));
-    Environment["CUPS_SERVER"] = Server + "/cups.sock";
-    Environment["LPDEST"] = "QmPdf";
+    StartPrivateCupsd();
   }
-  void TearDown() override {
-    if (!Server.empty()) RunProgram(kPrivateCupsd, {"stop", Server}, Scratch.Path(), Environment);
-  }
+  void TearDown() override { StopPrivateCupsd(); }
   void Admin(const std::string& command, const std::vector<std::string>& args) {
     EXPECT_EQ(RunProgram("/usr/sbin/" + command, args, Scratch.Path(), Environment).Status, 0);
   }
@@ -546,9 +540,6 @@ class VexmoCupsTest : public VexmoTest {
         std::chrono::seconds(30));
     return line;
   }
-
-  const std::string kPrivateCupsd = std::string(QUILLMOOR_SOURCE_DIR) + "/scripts/private-cupsd";
-  std::string Server;
 };
 
 TEST_F(VexmoCupsTest, TheJobArrivesNamedAfterTheFileWithItsSheets) {
