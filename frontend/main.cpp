@@ -110,7 +110,6 @@ TForm1::TForm1(std::vector<std::string> commandLine, bool hideTaskbar,
     : QWidget(nullptr, (hideTaskbar ? Qt::Tool : Qt::Window) | Qt::FramelessWindowHint),
       FormRgn1(new TFormRgn(*this)),
       PopupMenu1(new QMenu(this)),
-      FontDialog1(new QFontDialog(this)),
       CommandLine(std::move(commandLine)),
       CreateConfigForm(std::move(createConfigForm)) {
   LoadPictures();
@@ -146,8 +145,6 @@ TForm1::TForm1(std::vector<std::string> commandLine, bool hideTaskbar,
   N2 = menu.addSeparator();
   aboutMenu = menu.addAction("Quillmoorについて...", [this] { aboutMenuClick(); });
   ExitMenu = menu.addAction("終了", [this] { ExitMenuClick(); });
-
-  HideFontEffects(*FontDialog1);
 
   TrayIcon1 = new TTrayIcon(this);
   const QIcon trayPicture(":/tray16.png");
@@ -323,6 +320,14 @@ QFileDialog& TForm1::FileDialog() {
   return *OpenDialog1;
 }
 
+QFontDialog& TForm1::FontDialog() {
+  if (!FontDialog1) {
+    FontDialog1 = new QFontDialog(this);
+    HideFontEffects(*FontDialog1);
+  }
+  return *FontDialog1;
+}
+
 void TForm1::PrintFileMenuClick() {
   if (FileDialog().exec() != QDialog::Accepted) return;
   std::vector<std::string> list;
@@ -356,7 +361,7 @@ void TForm1::FontChangeMenuClick() {
   const QString shownFamily = QFontInfo(current).family();
   current.setFamily(shownFamily);
   current.setFixedPitch(options.FontPitch == TFontPitch::fpFixed);
-  FontDialog1->setCurrentFont(current);
+  FontDialog().setCurrentFont(current);
   if (FontDialog1->exec() != QDialog::Accepted) return;
   const QFont chosen = FontDialog1->selectedFont();
   if (chosen.pointSizeF() > 0) options.FontSize = qRound(chosen.pointSizeF());

@@ -87,7 +87,9 @@ class TForm1 : public QWidget {
   // command-line print leaves alone.
   QFileDialog* OpenDialog1 = nullptr;
   QFileDialog& FileDialog();
-  QFontDialog* FontDialog1;
+  // Made at its first use too: building it asks the font database for every family and style.
+  QFontDialog* FontDialog1 = nullptr;
+  QFontDialog& FontDialog();
   TKwPrinterSetupDialog KwPrinterSetupDialog1;
   TTrayIcon* TrayIcon1;
   // Shows how a request started here prints and stops it; absent for files named on the command

@@ -289,7 +289,8 @@ void TIniFile::WriteString(std::string_view section, std::string_view ident,
   std::string data;
   if (!file.Open(target) || !ReadAll(file.Fd.Get(), data)) throw EIniFileException(failure);
   // A new file starts as a copy of the defaults it takes over from.
-  if (data.empty() && !FDefaultsFileName.empty()) LoadBytes(FDefaultsFileName, data);
+  const bool takesOverDefaults = data.empty() && !FDefaultsFileName.empty();
+  if (takesOverDefaults) LoadBytes(FDefaultsFileName, data);
   // Every writer holds the lock while its temporary file exists: any found now is stale.
   const TNumberedTemporaries temporaries(target.filename().string());
   temporaries.RemoveStale(target.parent_path().empty() ? fs::path(".") : target.parent_path());
@@ -307,7 +308,11 @@ void TIniFile::WriteString(std::string_view section, std::string_view ident,
     InsertLine(content, static_cast<int>(content.Lines.size()), "[" + std::string(section) + "]");
     InsertLine(content, static_cast<int>(content.Lines.size()), std::move(line));
   }
-  if (ReplaceFileContents(target, Serialize(content), file.Mode, temporaries) != 0)
+  const std::string replacement = Serialize(content);
+  // A value the file holds already needs no new file: saving every setting at the end of a run
+  // then costs no disk writes when nothing changed.
+  if (!takesOverDefaults && replacement == data) return;
+  if (ReplaceFileContents(target, replacement, file.Mode, temporaries) != 0)
     throw EIniFileException(failure);
 }
 

@@ -44,7 +44,8 @@ class TIniFile {
   // folder), so the file on disk is always either the old or the new one whole; a symbolic link is
   // followed and its target replaced. Temporary files that a killed writer left are removed. A
   // read-only file (no write permission for anybody), a file that is no regular file or any other
-  // failure raises EIniFileException "<path> に書き込めません".
+  // failure raises EIniFileException "<path> に書き込めません". A write of the value the file holds
+  // already leaves the file as it is.
   void WriteString(std::string_view section, std::string_view ident, std::string_view value);
   // Decimal.
   void WriteInteger(std::string_view section, std::string_view ident, int value);

@@ -816,7 +816,7 @@ TEST_F(IconWindowX11Test, TheFileAndFontDialogsSpeakJapanese) {
   Start("[Position]\nleft=10\ntop=10\n", false);
   InstallFontSubstitutes();
   for (QDialog* dialog :
-       {static_cast<QDialog*>(&Form->FileDialog()), static_cast<QDialog*>(Form->FontDialog1)}) {
+       {static_cast<QDialog*>(&Form->FileDialog()), static_cast<QDialog*>(&Form->FontDialog())}) {
     SCOPED_TRACE(dialog->metaObject()->className());
     dialog->open();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));

@@ -193,6 +193,58 @@ TEST_F(IniFileTest, WriteKeepsTheFilesPermissions) {
   EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
+struct UnchangedCase {
+  const char* Name;
+  const char* Before;
+  const char* Key;
+  const char* Value;
+  bool Replaced;
+  const char* After;
+};
+
+class IniUnchangedWriteTest : public IniFileTest,
+                              public ::testing::WithParamInterface<UnchangedCase> {};
+
+// A write that would give the file the bytes it holds leaves the file itself alone (a replaced file
+// is a new inode); any difference in those bytes still replaces it.
+TEST_P(IniUnchangedWriteTest, ReplacesTheFileOnlyWhenItsBytesChange) {
+  const UnchangedCase& c = GetParam();
+  WriteFileBytes(Path, c.Before);
+  struct stat before {};
+  ASSERT_EQ(stat(Path.c_str(), &before), 0);
+  TIniFile(Path).WriteString("Option", c.Key, c.Value);
+  struct stat after {};
+  ASSERT_EQ(stat(Path.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino != before.st_ino, c.Replaced);
+  EXPECT_EQ(ReadFileBytes(Path), c.After);
+  EXPECT_EQ(FolderEntries(), std::vector<std::string>{"vexmo.ini"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, IniUnchangedWriteTest,
+    testing::Values(UnchangedCase{"SameValue", "[Option]\r\nTabSpace=4\r\n", "TabSpace", "4", false,
+                                  "[Option]\r\nTabSpace=4\r\n"},
+                    UnchangedCase{"SameValueOtherCase", "[option]\nTABSPACE=4\n", "TabSpace", "4",
+                                  true, "[option]\nTabSpace=4\n"},
+                    UnchangedCase{"SameValueWithBlanks", "[Option]\nTabSpace = 4\n", "TabSpace",
+                                  "4", true, "[Option]\nTabSpace=4\n"},
+                    UnchangedCase{"OtherValue", "[Option]\nTabSpace=4\n", "TabSpace", "8", true,
+                                  "[Option]\nTabSpace=8\n"},
+                    UnchangedCase{"NewKey", "[Option]\nTabSpace=4\n", "Offset", "4", true,
+                                  "[Option]\nTabSpace=4\nOffset=4\n"},
+                    UnchangedCase{"LastLineWithoutEnd", "[Option]\nTabSpace=4", "TabSpace", "4",
+                                  false, "[Option]\nTabSpace=4"}),
+    [](const testing::TestParamInfo<UnchangedCase>& info) { return info.param.Name; });
+
+// The user's file does not hold what its defaults hold: a write of a value the defaults give
+// still makes it.
+TEST_F(IniFileTest, WriteOfTheDefaultsValueStillMakesTheUsersFile) {
+  const std::string defaults = Temp.Write("etc/vexmo.ini", "[Option]\nTabSpace=8\n");
+  const std::string user = (Temp.Path() / "user/vexmo.ini").string();
+  TIniFile(user, defaults).WriteInteger("Option", "TabSpace", 8);
+  EXPECT_EQ(ReadFileBytes(user), "[Option]\nTabSpace=8\n");
+}
+
 // Root writes anywhere permissions allow nothing, so the failures are made of what root cannot
 // do either: a folder that is a regular file, or a file that is a folder.
 TEST_F(IniFileTest, WriteThatCannotBeDoneRaisesWithThePath) {
