@@ -131,12 +131,15 @@ std::vector<std::string> InstallFontSubstitutes() {
       {"ＭＳ ゴシック", "IPAGothic"},
       {"ＭＳ Ｐゴシック", "IPAPGothic"},
   };
+  // Looked up in the font database's list, not resolved: resolving loads a font engine and its
+  // fallback list for each face, which most runs never draw with, and even hasFamily runs the
+  // font configuration's substitution rules once per name.
+  const QStringList installed = QFontDatabase::families();
   std::vector<std::string> missing;
   for (const auto& [face, substitute] : kSubstitutes) {
     QFont::insertSubstitution(QString::fromUtf8(face), QString::fromUtf8(substitute));
-    // Asking the font database, not resolving the face: resolving loads a font engine and its
-    // fallback list for each face, which most runs never draw with.
-    if (!QFontDatabase::hasFamily(QString::fromUtf8(substitute))) missing.push_back(face);
+    if (!installed.contains(QString::fromUtf8(substitute), Qt::CaseInsensitive))
+      missing.push_back(face);
   }
   return missing;
 }
