@@ -6,7 +6,6 @@
 #include "frontend/main.h"
 #include "frontend/print_clipboard.h"
 #include "platform/Forms.h"
-#include "platform/WidgetsApplication.h"
 #include "settings/configForm.h"
 
 TProgramForms::TProgramForms(std::vector<std::string> commandLine, bool hideTaskbar)
@@ -14,14 +13,17 @@ TProgramForms::TProgramForms(std::vector<std::string> commandLine, bool hideTask
       OptionsDialog(configForm),
       About(AboutBox),
       ClipboardDialog(ClipboardPrintDialog) {
-  MainForm.Create(std::move(commandLine), hideTaskbar, [this] { OptionsDialog.Create(); });
-  // Files printed without a display end the run with no window, tray or menu to open these from.
-  if (Application().Terminated() && !HasDisplay()) return;
-  About.Create();
-  ClipboardDialog.Create();
+  MainForm.Create(
+      std::move(commandLine), hideTaskbar, [this] { OptionsDialog.Create(); },
+      [this] { CreateMenuDialogs(); });
 }
 
 TProgramForms::~TProgramForms() = default;
+
+void TProgramForms::CreateMenuDialogs() {
+  if (!About.Get()) About.Create();
+  if (!ClipboardDialog.Get()) ClipboardDialog.Create();
+}
 
 TForm1& TProgramForms::MainWindow() const {
   return *MainForm.Get();

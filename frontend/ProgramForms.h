@@ -1,8 +1,8 @@
 // The program's forms: the main window, the options dialog that the main window's creation makes,
-// the about box and the clipboard title dialog. They are made in that order and go in the reverse
-// one; while each exists, its program-wide name (Form1, configForm, AboutBox,
-// ClipboardPrintDialog) points at it. The program and the tests of its windows both use this, so
-// the order is kept in one place.
+// the about box and the clipboard title dialog, which the menu makes when it first opens one of
+// them. They go in the reverse order; while each exists, its program-wide name (Form1,
+// configForm, AboutBox, ClipboardPrintDialog) points at it. The program and the tests of its
+// windows both use this, so the order is kept in one place.
 #pragma once
 
 #include <string>
@@ -18,8 +18,8 @@ class TconfigForm;
 class TProgramForms {
  public:
   // Creates Form1 with the files of the command line and the HideTaskbar option as the start read
-  // it (its creation makes configForm and prints the files), then AboutBox and
-  // ClipboardPrintDialog, unless the files printed without a display (the run is over then).
+  // it (its creation makes configForm and prints the files). AboutBox and ClipboardPrintDialog
+  // come when the menu first asks for them: most runs, and every run with files, never do.
   TProgramForms(std::vector<std::string> commandLine, bool hideTaskbar);
   ~TProgramForms();
   TProgramForms(const TProgramForms&) = delete;
@@ -34,6 +34,8 @@ class TProgramForms {
   void SaveSettings();
 
  private:
+  void CreateMenuDialogs();
+
   TProgramInstance<TForm1> MainForm;
   TProgramInstance<TconfigForm> OptionsDialog;
   TProgramInstance<TAboutBox> About;

@@ -106,12 +106,13 @@ std::vector<std::string> DroppedPaths(const QMimeData& data) {
 }
 
 TForm1::TForm1(std::vector<std::string> commandLine, bool hideTaskbar,
-               std::function<void()> createConfigForm)
+               std::function<void()> createConfigForm, std::function<void()> createMenuDialogs)
     : QWidget(nullptr, (hideTaskbar ? Qt::Tool : Qt::Window) | Qt::FramelessWindowHint),
       FormRgn1(new TFormRgn(*this)),
       PopupMenu1(new QMenu(this)),
       CommandLine(std::move(commandLine)),
-      CreateConfigForm(std::move(createConfigForm)) {
+      CreateConfigForm(std::move(createConfigForm)),
+      CreateMenuDialogs(std::move(createMenuDialogs)) {
   LoadPictures();
   setWindowTitle("Quillmoor");
   resize(kDesignedSize);
@@ -343,7 +344,8 @@ void TForm1::PrintPreviewMenuClick() {
 }
 
 void TForm1::PrintClipBoardMenuClick() {
-  RunPrintCommand([] {
+  RunPrintCommand([this] {
+    CreateMenuDialogs();
     PrintClipBoard(*ClipboardPrintDialog, PrintText);
     return true;
   });
@@ -376,6 +378,7 @@ void TForm1::PrinterSetupMenuClick() {
 }
 
 void TForm1::aboutMenuClick() {
+  CreateMenuDialogs();
   AboutBox->exec();
 }
 

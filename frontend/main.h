@@ -35,9 +35,12 @@ class TForm1 : public QWidget {
   // `commandLine`: the program's arguments after its name (paths, as raw bytes). `hideTaskbar`:
   // the HideTaskbar option as the start read it; while set, the window is a tool window, which
   // has no taskbar entry. `createConfigForm` makes the options dialog, which its caller owns, and
-  // points configForm at it. Runs FormCreate; what it raises goes to the application's error box.
+  // points configForm at it. `createMenuDialogs` makes AboutBox and ClipboardPrintDialog, also
+  // owned by the caller, unless they exist: the menu calls it before it opens either, so a run
+  // that never opens them never makes them. Runs FormCreate; what it raises goes to the
+  // application's error box.
   TForm1(std::vector<std::string> commandLine, bool hideTaskbar,
-         std::function<void()> createConfigForm);
+         std::function<void()> createConfigForm, std::function<void()> createMenuDialogs);
   // Gives the print progress back to the handler it found.
   ~TForm1() override;
 
@@ -120,6 +123,7 @@ class TForm1 : public QWidget {
 
   std::vector<std::string> CommandLine;
   std::function<void()> CreateConfigForm;
+  std::function<void()> CreateMenuDialogs;
   int Status = 0;
   TPrintProgressHandler OtherProgress;
   // Where the mouse holds the picture while the window follows it; set only when the windowing

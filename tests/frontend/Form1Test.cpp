@@ -193,18 +193,17 @@ TEST_F(Form1Test, FilesOnTheCommandLinePrintWithoutQuestionsAndEndTheProgram) {
   EXPECT_EQ(Key("stayontop"), "(none)");
 }
 
-// The about box and the clipboard dialog open from the window's menu only: a run that printed
-// its files without a display, and so ended, has no use for them.
-TEST_F(Form1Test, FilesPrintedWithoutADisplayMakeNoDialogsThatOnlyTheMenuOpens) {
+// The about box and the clipboard dialog open from the window's menu only: no start makes them,
+// with or without files and display; the menu's first command that opens one makes both.
+TEST_F(Form1Test, TheDialogsThatOnlyTheMenuOpensAreMadeAtTheirFirstUse) {
   FakePrinters({"Fake"});
   const struct {
     std::optional<std::string> display;
     std::vector<std::string> files;
-    bool dialogs;
   } cases[] = {
-      {std::nullopt, {File("a.txt", "alpha")}, false},
-      {":0", {File("a.txt", "alpha")}, true},
-      {std::nullopt, {}, true},
+      {std::nullopt, {File("a.txt", "alpha")}},
+      {":0", {File("a.txt", "alpha")}},
+      {std::nullopt, {}},
   };
   for (const auto& c : cases) {
     Scratch.SetEnv("DISPLAY", c.display);
@@ -215,9 +214,50 @@ TEST_F(Form1Test, FilesPrintedWithoutADisplayMakeNoDialogsThatOnlyTheMenuOpens) 
         c.display.value_or("no display") + ", " + std::to_string(c.files.size()) + " file(s)";
     EXPECT_EQ(Application().Terminated(), !c.files.empty()) << label;
     ASSERT_NE(configForm, nullptr) << label;
-    EXPECT_EQ(AboutBox != nullptr, c.dialogs) << label;
-    EXPECT_EQ(ClipboardPrintDialog != nullptr, c.dialogs) << label;
+    EXPECT_EQ(AboutBox, nullptr) << label;
+    EXPECT_EQ(ClipboardPrintDialog, nullptr) << label;
+    const auto user = WhenModal<TAboutBox>([](TAboutBox& dialog) { dialog.accept(); });
+    Form->aboutMenu->trigger();
+    EXPECT_NE(AboutBox, nullptr) << label;
+    EXPECT_NE(ClipboardPrintDialog, nullptr) << label;
   }
+}
+
+// While files of the command line print, the tray icon's menu is there (HideTaskbar) and the
+// print lets its commands run: the about box opens at once, and a clipboard print waits for the
+// files and then asks for its title, though the start has not made either dialog yet.
+TEST_F(Form1Test, TheMenusDialogsOpenWhileTheCommandLinePrints) {
+  FakePrinters({"Fake"});
+  Settings("[Option]\nHideTaskbar=1\n");
+  QGuiApplication::clipboard()->setText("clip text\n");
+  std::vector<std::string> opened;
+  bool used = false;
+  TPrintProgressHandler form;
+  const TScopedOverride<SetPrintProgressHandler> user([&](const TPrintProgress& p) {
+    if (form) form(p);
+    if (used || p.Stage != TProgressStage::DocumentDone) return;
+    used = true;
+    TForm1* printing = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (auto* candidate = dynamic_cast<TForm1*>(widget)) printing = candidate;
+    ASSERT_NE(printing, nullptr);
+    const auto about = WhenModal<TAboutBox>([&](TAboutBox& dialog) {
+      opened.push_back("about");
+      dialog.accept();
+    });
+    printing->aboutMenu->trigger();
+    printing->PrintClipBoardMenu->trigger();
+  });
+  form = user.Replaced();
+  const auto title = WhenModal<TClipboardPrintDialog>([&](TClipboardPrintDialog& dialog) {
+    opened.push_back("clipboard");
+    dialog.reject();
+  });
+  Create({File("a.txt", "alpha")});
+  EXPECT_TRUE(used);
+  EXPECT_EQ(opened, (std::vector<std::string>{"about", "clipboard"}));
+  EXPECT_EQ(JobTitles(), std::vector<std::string>{"a.txt"});
+  QGuiApplication::clipboard()->clear();
 }
 
 TEST_F(Form1Test, AFileThatDidNotPrintGivesStatusOne) {
@@ -525,6 +565,8 @@ TEST_F(Form1Test, TheEndSavesTheOptionsAndShowsASaveThatFails) {
 TEST_F(Form1Test, TheFormsNamesPointAtThemUntilTheyGo) {
   FakePrinters({"Fake"});
   Create({});
+  const auto user = WhenModal<TAboutBox>([](TAboutBox& dialog) { dialog.accept(); });
+  Form->aboutMenu->trigger();
   EXPECT_EQ(Form1, Form);
   ASSERT_NE(configForm, nullptr);
   ASSERT_NE(AboutBox, nullptr);
