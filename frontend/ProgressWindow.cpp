@@ -78,8 +78,11 @@ void TProgressWindow::Report(const TPrintProgress& p) {
       return;
     case TProgressStage::Page:
     case TProgressStage::DocumentDone:
+      // The labels of a hidden window are filled only when it is about to show: laying out their
+      // texts loads the window's fonts, which a short print, never showing it, has no use for.
+      if (!isVisible() && Clock() - Started < kShowAfter) return;
       ShowFigures(p);
-      if (!isVisible() && Clock() - Started >= kShowAfter) {
+      if (!isVisible()) {
         show();
         CenterOnScreen(*this);
         TipTold = Clock() - kTipInterval;
