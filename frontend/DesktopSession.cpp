@@ -6,10 +6,12 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QIconEngine>
 #include <QLibraryInfo>
 #include <QSaveFile>
 #include <QTranslator>
 #include <memory>
+#include <optional>
 
 #include "platform/SysUtils.h"
 #include "platform/XdgFolders.h"
@@ -38,14 +40,44 @@ QString ExecArgument(const QString& argument) {
   return quoted.replace('\\', QStringLiteral("\\\\"));
 }
 
+// The program's icon, whose pictures are read when a window first asks for them: Qt decodes every
+// file an icon is given at once, and a run that prints its files with no window never needs them.
+class TProgramIconEngine : public QIconEngine {
+ public:
+  QIconEngine* clone() const override { return new TProgramIconEngine; }
+  QString key() const override { return QStringLiteral("TProgramIconEngine"); }
+  bool isNull() override { return false; }
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+    Pictures().paint(painter, rect, Qt::AlignCenter, mode, state);
+  }
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    return Pictures().pixmap(size, mode, state);
+  }
+  QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    return Pictures().actualSize(size, mode, state);
+  }
+  QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+    return Pictures().availableSizes(mode, state);
+  }
+
+ private:
+  const QIcon& Pictures() {
+    if (!Loaded) {
+      LoadPictures();
+      Loaded.emplace();
+      for (const int size : kIconSizes)
+        Loaded->addFile(QStringLiteral(":/icons/hicolor/%1x%1/apps/quillmoor.png").arg(size));
+    }
+    return *Loaded;
+  }
+
+  std::optional<QIcon> Loaded;
+};
+
 }  // namespace
 
 void SetApplicationIdentity() {
-  LoadPictures();
-  QIcon icon;
-  for (const int size : kIconSizes)
-    icon.addFile(QStringLiteral(":/icons/hicolor/%1x%1/apps/quillmoor.png").arg(size));
-  QGuiApplication::setWindowIcon(icon);
+  QGuiApplication::setWindowIcon(QIcon(new TProgramIconEngine));
   QGuiApplication::setDesktopFileName(QStringLiteral("quillmoor"));
 }
 

@@ -98,9 +98,7 @@ TVexmoProgram::TVexmoProgram(char* programPath, TCommandLine commandLine, bool j
       App(QtArgc, QtArgv) {
   Application().Title = "Quillmoor";
   Application().OnException = ShowException;
-  // Window icons are for windows: a print without a display shows none, and reading the pictures
-  // is a good part of its start.
-  if (!App.Headless()) SetApplicationIdentity();
+  SetApplicationIdentity();
   LoadQtTranslations();
 }
 
