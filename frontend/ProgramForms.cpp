@@ -7,6 +7,7 @@
 #include "frontend/print_clipboard.h"
 #include "platform/Forms.h"
 #include "platform/WidgetsApplication.h"
+#include "preview/SampleSheet.h"
 #include "settings/configForm.h"
 
 TProgramForms::TProgramForms(std::vector<std::string> commandLine, bool hideTaskbar)
@@ -14,7 +15,10 @@ TProgramForms::TProgramForms(std::vector<std::string> commandLine, bool hideTask
       OptionsDialog(configForm),
       About(AboutBox),
       ClipboardDialog(ClipboardPrintDialog) {
-  MainForm.Create(std::move(commandLine), hideTaskbar, [this] { OptionsDialog.Create(); });
+  MainForm.Create(std::move(commandLine), hideTaskbar, [this] {
+    OptionsDialog.Create();
+    OptionsDialog.Get()->SetPreview(PreviewSampleSheet);
+  });
   // Files printed without a display end the run with no window, tray or menu to open these from.
   if (Application().Terminated() && !HasDisplay()) return;
   About.Create();
