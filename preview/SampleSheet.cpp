@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
 #include "engine/RequestSheets.h"
 #include "platform/Encoding.h"
@@ -11,7 +12,9 @@
 
 namespace {
 
-constexpr char kSampleText[] =
+// The sample: a page that shows every kind of line, then a table that fills more of it, and after
+// a form feed a second page.
+constexpr char kSampleHead[] =
     "Quillmoor 印刷の見本\n"
     "\n"
     "この文章は、いまの設定で一枚の用紙にどう印刷されるかを見るための見本です。"
@@ -22,9 +25,6 @@ constexpr char kSampleText[] =
     "\n"
     "\n"
     "タブは\t決まった数の\t空白の位置まで\t進みます。\n"
-    "品名\t数量\t単価\n"
-    "りんご\t12\t150\n"
-    "みかん\t8\t80\n"
     "\n"
     "int main(void)\n"
     "{\n"
@@ -35,9 +35,14 @@ constexpr char kSampleText[] =
     "\n"
     "空白行を飛ばす設定では、上の空白行は印刷されません。行番号を付けると、"
     "番号の幅だけ一行に入る文字が減ります。\n"
+    "\n"
+    "番号\t品名\t数量\t単価\t備考\n";
+constexpr const char* kSampleItems[] = {"りんご", "みかん", "ぶどう", "もも", "なし", "かき"};
+constexpr char kSampleTail[] =
     "\f"
     "改ページ文字のあとは、改ページする設定なら次のページから始まります。\n"
-    "ここからが二ページ目です。\n";
+    "ここからが二ページ目です。The second page begins after the form feed.\n";
+constexpr int kSampleRows = 30;
 
 // The options of the sample: the current ones, with every page in range.
 void TakeSampleOptions(TPrintOptions& options) {
@@ -68,7 +73,16 @@ void CountPageCapacity(const TPrintOptions& options, const TRequestSetting& sett
 }  // namespace
 
 const std::string& SampleText() {
-  static const std::string text = Utf8ToSjis(kSampleText);
+  static const std::string text = [] {
+    std::string utf8 = kSampleHead;
+    for (int row = 1; row <= kSampleRows; ++row) {
+      const std::string number = std::to_string(row);
+      utf8 += number + "\t" + kSampleItems[row % std::size(kSampleItems)] + "\t" +
+              std::to_string(row * 3 % 17 + 1) + "\t" + std::to_string(row * 40 + 80) + "\tItem " +
+              number + (row % 4 == 0 ? " 入荷待ち" : "") + "\n";
+    }
+    return Utf8ToSjis(utf8 + kSampleTail);
+  }();
   return text;
 }
 

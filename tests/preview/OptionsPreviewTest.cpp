@@ -166,7 +166,7 @@ const TControlCase kControlCases[] = {
        PrintOptions().FontSize = 12;
        f.show();
      },
-     TTrend::Fewer, TTrend::Fewer, 1, 1},
+     TTrend::Fewer, TTrend::Fewer, 2, 1},
 };
 
 class OptionsPreviewControlTest : public OptionsPreviewTest,
