@@ -6,6 +6,7 @@
 #include "frontend/main.h"
 #include "frontend/print_clipboard.h"
 #include "platform/Forms.h"
+#include "preview/SampleSheet.h"
 #include "settings/configForm.h"
 
 TProgramForms::TProgramForms(std::vector<std::string> commandLine, bool hideTaskbar)
@@ -14,7 +15,11 @@ TProgramForms::TProgramForms(std::vector<std::string> commandLine, bool hideTask
       About(AboutBox),
       ClipboardDialog(ClipboardPrintDialog) {
   MainForm.Create(
-      std::move(commandLine), hideTaskbar, [this] { OptionsDialog.Create(); },
+      std::move(commandLine), hideTaskbar,
+      [this] {
+        OptionsDialog.Create();
+        OptionsDialog.Get()->SetPreview(PreviewSampleSheet);
+      },
       [this] { CreateMenuDialogs(); });
 }
 

@@ -21,8 +21,7 @@ std::vector<TRequestDocument> LoadRequestDocuments(const std::vector<std::string
   return documents;
 }
 
-std::unique_ptr<TRequestSheets> LayOutOnPrinter(std::vector<TRequestDocument> documents,
-                                                bool oneJobPerFile) {
+TRequestSetting PrinterRequestSetting(bool oneJobPerFile) {
   ApplyPrintOrientation();
   TRequestSetting setting;
   // The page size first: it opens the printer's device, which sets the canvas's resolution.
@@ -34,7 +33,13 @@ std::unique_ptr<TRequestSheets> LayOutOnPrinter(std::vector<TRequestDocument> do
   };
   setting.DateTimeText = MakeDateTimeText();
   setting.OneJobPerFile = oneJobPerFile;
-  return std::make_unique<TRequestSheets>(PrintOptions(), std::move(setting), std::move(documents));
+  return setting;
+}
+
+std::unique_ptr<TRequestSheets> LayOutOnPrinter(std::vector<TRequestDocument> documents,
+                                                bool oneJobPerFile) {
+  return std::make_unique<TRequestSheets>(PrintOptions(), PrinterRequestSetting(oneJobPerFile),
+                                          std::move(documents));
 }
 
 QImage PaintSheet(const TSheetOps& sheet, const TSheetGeometry& geometry, const TFont& font,

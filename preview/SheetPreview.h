@@ -14,6 +14,10 @@
 // file that cannot be loaded is left out (the user has been told).
 std::vector<TRequestDocument> LoadRequestDocuments(const std::vector<std::string>& paths);
 
+// What a request is laid out on: the current printer's page size, resolution and font metrics
+// with the current options. Turns the printer's paper as the options say, as printing does.
+TRequestSetting PrinterRequestSetting(bool oneJobPerFile);
+
 // Lays out `documents` on the current printer with the current options, as a print request of
 // those documents would (one job per document, or all in one). Turns the printer's paper as the
 // options say, as printing does. Sheets are laid out as they are asked for. Raises

@@ -2,9 +2,12 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QScreen>
 #include <QShowEvent>
 #include <QSignalBlocker>
+#include <initializer_list>
+#include <utility>
 
 #include "platform/Forms.h"
 #include "printer/KwPrinters.h"
@@ -111,6 +114,19 @@ void TconfigForm::ConnectControls() {
           &TconfigForm::ChangePaperSizeComboboxChange);
   connect(ChangePaperSizeCombobox->lineEdit(), &QLineEdit::textEdited, this,
           &TconfigForm::ChangePaperSizeComboboxChange);
+  // The controls that change how a sheet prints; a paper picked from the list redraws once the
+  // printer has it.
+  for (QAbstractButton* box : std::initializer_list<QAbstractButton*>{
+           ignoreBlankColChkBox, PrintLineNumberChkBox, PrintHeader, PrintFrameLine,
+           newPageCharAvailable, isLandscape})
+    connect(box, &QAbstractButton::toggled, this, &TconfigForm::PreviewChanged);
+  for (QSpinBox* box : {tabSpaceSpinBox, LineSpaceHeight}) {
+    connect(box, &QSpinBox::valueChanged, this, &TconfigForm::PreviewChanged);
+    connect(box->findChild<QLineEdit*>(), &QLineEdit::textChanged, this,
+            &TconfigForm::PreviewChanged);
+  }
+  connect(OffsetTrackBar, &QSlider::valueChanged, this, &TconfigForm::PreviewChanged);
+
   connect(OKBtn, &QPushButton::clicked, this, &TconfigForm::OKBtnClick);
   connect(CancelBtn, &QPushButton::clicked, this, &TconfigForm::CancelBtnClick);
 }
@@ -195,6 +211,7 @@ void TconfigForm::ChangePaperSizeComboboxChange() {
     return;
   KwPrinter->SetPaperSizeNumber(KwPrinter->GetPaperSizeNumbers(index));
   KwPrinter->ApplySettings();
+  PreviewChanged();
 }
 
 // The dialog closes first, so that it closes even when the handler raises.
@@ -217,6 +234,45 @@ void TconfigForm::showEvent(QShowEvent* event) {
     move(frame.topLeft());
   }
   FormShow();
+  ShowPreview();
+}
+
+void TconfigForm::SetPreview(TOptionsPreviewFunction preview) {
+  Preview = std::move(preview);
+}
+
+void TconfigForm::PreviewChanged() {
+  if (!Preview || !isVisible() || PreviewPending) return;
+  PreviewPending = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        PreviewPending = false;
+        if (isVisible()) ShowPreview();
+      },
+      Qt::QueuedConnection);
+}
+
+void TconfigForm::ShowPreview() {
+  if (!Preview) return;
+  const qreal ratio = SheetPicture->devicePixelRatioF();
+  const TOptionsPreview preview = Preview(SheetPicture->contentsRect().size() * ratio);
+  const bool shown = !preview.Sheet.isNull();
+  if (shown) {
+    QImage sheet = preview.Sheet;
+    sheet.setDevicePixelRatio(ratio);
+    SheetPicture->setPixmap(QPixmap::fromImage(sheet));
+  } else {
+    SheetPicture->setText(QString::fromStdString(preview.Message));
+  }
+  // Without a sheet the numbers mean nothing.
+  const auto number = [shown](QLabel* label, int value, const char* unit) {
+    label->setText(shown ? QString::number(value) + QString::fromUtf8(unit) : QStringLiteral("-"));
+  };
+  number(LinesPerPageValue, preview.LinesPerPage, " 行");
+  number(CharactersPerLineValue, preview.CharactersPerLine, " 文字");
+  number(SamplePagesValue, preview.Pages, " ページ");
+  number(SampleSheetsValue, preview.Sheets, " 枚");
 }
 
 // Esc is the Cancel button; the close box (QDialog's reject) runs no handler.

@@ -1,11 +1,13 @@
 // The options dialog. Its controls edit the fields of PrintOptions() in place, so every reader sees
 // a change at once; it also shows what the current printer can set and offers its paper list.
 // Creation loads the settings file, FormDestroy (which its owner runs at the program's end) saves
-// it; OK saves, Cancel (and Esc) reloads, and the close box does neither.
+// it; OK saves, Cancel (and Esc) reloads, and the close box does neither. Beside the controls it
+// shows a sample sheet as those options print it, drawn only while the dialog is visible.
 #pragma once
 
 #include <QDialog>
 
+#include "settings/OptionsPreview.h"
 #include "ui_configForm.h"
 
 class QKeyEvent;
@@ -31,6 +33,10 @@ class TconfigForm : public QDialog, public Ui::TconfigForm {
   void OKBtnClick();
   void CancelBtnClick();
 
+  // What draws the sample sheet; without one the preview stays empty. Called only while the
+  // dialog is shown: when it is shown and after every change of a control.
+  void SetPreview(TOptionsPreviewFunction preview);
+
  protected:
   void showEvent(QShowEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
@@ -40,6 +46,13 @@ class TconfigForm : public QDialog, public Ui::TconfigForm {
   // Puts the record's values into the controls without running their change handlers.
   void ShowOptions();
   static int SpinValue(const QSpinBox* box);
+  // Redraws the preview once the changes of this event are in (a spin edit tells of one change
+  // twice), and only while the dialog is visible.
+  void PreviewChanged();
+  void ShowPreview();
+
+  TOptionsPreviewFunction Preview;
+  bool PreviewPending = false;
 };
 
 // The program's options dialog while it exists; made during the main window's creation by the

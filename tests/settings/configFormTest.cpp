@@ -63,7 +63,8 @@ TEST_F(ConfigFormTest, CreationShowsTheStoredOptions) {
                  "[Printer]\npoLandscape=0\nChangePaperSize=0\n");
   TconfigForm& form = Open();
   EXPECT_EQ(form.windowTitle().toStdString(), "Quillmoor - 設定");
-  EXPECT_EQ(form.size(), QSize(567, 409));
+  // The first 567 pixels hold the controls; the sample sheet's panel widens it to their right.
+  EXPECT_EQ(form.size(), QSize(906, 409));
   EXPECT_EQ(form.minimumSize(), form.maximumSize());
   EXPECT_EQ(form.font().family().toStdString(), "ＭＳ Ｐゴシック");
   EXPECT_EQ(form.font().pixelSize(), 12);
@@ -125,6 +126,17 @@ const ControlCase kControls[] = {
     {"Label3", "ページから"},
     {"PageMaxSpinEdit", nullptr},
     {"Label4", "ページまで印刷する"},
+    {"PreviewGroupBox", "印刷の見本"},
+    {"SheetPicture", nullptr},
+    {"SampleNote", "見本の文章を、いまの設定で印刷した1枚目"},
+    {"LinesPerPageLabel", "1ページの行数"},
+    {"LinesPerPageValue", nullptr},
+    {"CharactersPerLineLabel", "1行の文字数(半角)"},
+    {"CharactersPerLineValue", nullptr},
+    {"SamplePagesLabel", "見本のページ数"},
+    {"SamplePagesValue", nullptr},
+    {"SampleSheetsLabel", "見本の用紙枚数"},
+    {"SampleSheetsValue", nullptr},
     {"OKBtn", "OK"},
     {"CancelBtn", "Cancel"},
 };
