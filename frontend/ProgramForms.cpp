@@ -9,12 +9,14 @@
 #include "platform/WidgetsApplication.h"
 #include "settings/configForm.h"
 
-TProgramForms::TProgramForms(std::vector<std::string> commandLine, bool hideTaskbar)
+TProgramForms::TProgramForms(std::vector<std::string> commandLine, bool previewFirst,
+                             bool hideTaskbar)
     : MainForm(Form1),
       OptionsDialog(configForm),
       About(AboutBox),
       ClipboardDialog(ClipboardPrintDialog) {
-  MainForm.Create(std::move(commandLine), hideTaskbar, [this] { OptionsDialog.Create(); });
+  MainForm.Create(std::move(commandLine), previewFirst, hideTaskbar,
+                  [this] { OptionsDialog.Create(); });
   // Files printed without a display end the run with no window, tray or menu to open these from.
   if (Application().Terminated() && !HasDisplay()) return;
   About.Create();
