@@ -137,10 +137,6 @@ void TPreviewForm::UpdateControls() {
 }
 
 void TPreviewForm::CountOn() {
-  if (Request->Complete()) {
-    Counter.stop();
-  } else {
-    Request->Sheet(Request->SheetsLaidOut());
-  }
+  if (!Request->LayOutNextSheet()) Counter.stop();
   UpdateControls();
 }
