@@ -56,6 +56,15 @@ void TLineFormer::SetFont(const TFont& font) {
   Widths.Use(font);
 }
 
+void TLineFormer::ReturnTo(const TPlace& place) {
+  RestPos = place.RestPos;
+  LinePos = place.LinePos;
+  LineEnd = place.LineEnd;
+  PendingLine = place.PendingLine;
+  FirstPiece = place.FirstPiece;
+  PageBreakRequested = place.PageBreakRequested;
+}
+
 void TLineFormer::StartText(std::string_view text) {
   Text = NormalizeLineBreaks(text);
   RestPos = 0;

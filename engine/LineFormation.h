@@ -73,6 +73,16 @@ class TLineFormer {
   std::size_t TextDone() const { return LinePos; }
   std::size_t TextSize() const { return Text.size(); }
 
+  // Where the cutting stands in the text, to come back to while the text stays the same.
+  struct TPlace {
+    std::size_t RestPos = 0, LinePos = 0, LineEnd = 0;
+    bool PendingLine = false, FirstPiece = false, PageBreakRequested = false;
+  };
+  TPlace Place() const {
+    return {RestPos, LinePos, LineEnd, PendingLine, FirstPiece, PageBreakRequested};
+  }
+  void ReturnTo(const TPlace& place);
+
  private:
   void TakeSourceLine();
 

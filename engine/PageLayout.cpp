@@ -120,6 +120,12 @@ bool TPageLayout::LayOutPiece(TDrawSink& sink) {
   return true;
 }
 
+void TPageLayout::ReturnTo(const TMark& mark) {
+  PageState = mark.PageState;
+  Lines.ReturnTo(mark.Lines);
+  Ended = mark.Ended;
+}
+
 bool TPageLayout::LayOutPage(TDrawSink& sink) {
   while (Running())
     if (LayOutPiece(sink)) {

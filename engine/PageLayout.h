@@ -101,6 +101,16 @@ class TPageLayout {
   // Frames and header of the current logical page.
   void DrawFrameAndHeader(TDrawSink& sink);
 
+  // The state of a request's layout between two steps, without the document's text: coming back
+  // to it in the same document lays out the same operations again.
+  struct TMark {
+    TPageState PageState;
+    TLineFormer::TPlace Lines;
+    bool Ended = false;
+  };
+  TMark Mark() const { return {PageState, Lines.Place(), Ended}; }
+  void ReturnTo(const TMark& mark);
+
  private:
   int LineAdvance() const;
   bool PagePrinted() const;

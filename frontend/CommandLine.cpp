@@ -240,6 +240,11 @@ const std::vector<TOptionDefinition>& Options() {
        {"ファイルごとに新しい用紙から 1 つのジョブで印刷する",
         "every file is a job of its own, starting on a new sheet"},
        Set(&TOneRunOptions::NextFileWithNewSheet, true)},
+      {{"preview"},
+       nullptr,
+       {"シートをウィンドウでプレビューし、その「印刷」で印刷する",
+        "preview the sheets in a window; its 印刷 prints them"},
+       [](TParse& parse, const std::string&) { parse.Result.Preview = true; }},
       {{"y", "yes"},
        nullptr,
        {"バイナリファイルの可能性が有っても確認せずに印刷する",
@@ -254,7 +259,8 @@ void CheckTogether(TParse& parse) {
   TCommandLine& result = parse.Result;
   if (result.Action != TCommandAction::Print) return;
   const auto stdinCount = std::count(result.Files.begin(), result.Files.end(), "-");
-  if (result.Files.empty() && (result.ChangesTheRun() || result.StandardInputTitle != "stdin"))
+  if (result.Files.empty() &&
+      (result.ChangesTheRun() || result.Preview || result.StandardInputTitle != "stdin"))
     return parse.Fail("印刷するファイルを指定してください（標準入力は -）",
                       "no file to print was given (standard input is -)");
   if (stdinCount > 1)
@@ -371,12 +377,13 @@ std::string HelpText(bool japanese) {
     text += names.size() < 24 ? std::string(24 - names.size(), ' ') : "\n" + std::string(26, ' ');
     text += definition.Help.In(japanese) + "\n";
   }
-  text += japanese ? "  --                      以降はすべてファイル（- で始まる名前も）\n\n"
-                     "終了ステータス: 0 すべて印刷した、1 印刷できなかったものがある、\n"
-                     "2 使い方の誤り、130/143 中断された（Ctrl-C/SIGTERM）。\n"
-                   : "  --                      everything after it is a file\n\n"
-                     "Exit status: 0 all printed, 1 something was not printed, 2 usage error,\n"
-                     "130/143 interrupted (Ctrl-C/SIGTERM).\n";
+  text += japanese
+              ? "  --                      以降はすべてファイル（- で始まる名前も）\n\n"
+                "終了ステータス: 0 すべて印刷した、1 印刷できなかったものがある（--preview で\n"
+                "印刷せずに閉じたときも）、2 使い方の誤り、130/143 中断された（Ctrl-C/SIGTERM）。\n"
+              : "  --                      everything after it is a file\n\n"
+                "Exit status: 0 all printed, 1 something was not printed (also a --preview\n"
+                "closed without printing), 2 usage error, 130/143 interrupted (Ctrl-C/SIGTERM).\n";
   return text;
 }
 
@@ -390,6 +397,20 @@ std::string UsageErrorText(const std::string& error, bool japanese) {
   return "vexmo: " + error + "\n" +
          (japanese ? "詳しくは 'vexmo --help' を参照してください\n"
                    : "Try 'vexmo --help' for more information.\n");
+}
+
+std::string PreviewClosedText(bool japanese) {
+  return japanese ? "vexmo: プレビューを閉じました。何も印刷していません\n"
+                  : "vexmo: the preview was closed; nothing was printed\n";
+}
+
+std::string PreviewWithoutDisplayError(bool displayNamed, bool japanese) {
+  if (displayNamed)
+    return japanese ? "--preview のウィンドウを表示できません（ディスプレイを開けません）"
+                    : "--preview cannot show its window: the display cannot be opened";
+  return japanese
+             ? "--preview にはディスプレイが必要です（DISPLAY も WAYLAND_DISPLAY もありません）"
+             : "--preview needs a display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
 }
 
 std::optional<int> PaperNumber(const std::string& name) {

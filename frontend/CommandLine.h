@@ -44,6 +44,8 @@ struct TCommandLine {
   std::string StandardInputTitle = "stdin";
   // Content that does not look like text prints without the question.
   bool AnswerYes = false;
+  // The files' sheets are shown in a preview window first, and print only from there.
+  bool Preview = false;
   TOneRunOptions Options;
   // For UsageError: what was wrong, in the language of the messages.
   std::string Error;
@@ -80,3 +82,11 @@ void ApplyOneRunOptions(const TOneRunOptions& options, TPrintOptions& record);
 inline constexpr int kExitPrinted = 0;
 inline constexpr int kExitNotAllPrinted = 1;
 inline constexpr int kExitUsage = 2;
+
+// The preview closed without printing: a script tells it from a print, as nothing was printed.
+inline constexpr int kExitPreviewClosed = kExitNotAllPrinted;
+// What standard error says then, in the language of the messages.
+std::string PreviewClosedText(bool japanese);
+// The usage error of --preview without a display; `displayNamed`: DISPLAY or WAYLAND_DISPLAY is
+// set, but it cannot be opened.
+std::string PreviewWithoutDisplayError(bool displayNamed, bool japanese);

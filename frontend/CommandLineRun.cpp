@@ -97,6 +97,8 @@ void PrepareCommandLineRun(const TCommandLine& commandLine, TPdfSpooler& pdf) {
   }
   for (const std::string& file : commandLine.Files)
     if (file == "-") SetStandardInputTitle(commandLine.StandardInputTitle);
+  // The preview loads the files, and its print loads them again.
+  SetStandardInputLoadedTwice(commandLine.Preview);
   SetNonTextPrintsUnasked(commandLine.AnswerYes);
   if (!commandLine.ChangesTheRun()) return;
   SetOneRunSettings([options = commandLine.Options] {

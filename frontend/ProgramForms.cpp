@@ -9,13 +9,14 @@
 #include "preview/SampleSheet.h"
 #include "settings/configForm.h"
 
-TProgramForms::TProgramForms(std::vector<std::string> commandLine, bool hideTaskbar)
+TProgramForms::TProgramForms(std::vector<std::string> commandLine, bool previewFirst,
+                             bool hideTaskbar)
     : MainForm(Form1),
       OptionsDialog(configForm),
       About(AboutBox),
       ClipboardDialog(ClipboardPrintDialog) {
   MainForm.Create(
-      std::move(commandLine), hideTaskbar,
+      std::move(commandLine), previewFirst, hideTaskbar,
       [this] {
         OptionsDialog.Create();
         OptionsDialog.Get()->SetPreview(PreviewSampleSheet);

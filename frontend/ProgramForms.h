@@ -17,10 +17,11 @@ class TconfigForm;
 
 class TProgramForms {
  public:
-  // Creates Form1 with the files of the command line and the HideTaskbar option as the start read
-  // it (its creation makes configForm and prints the files). AboutBox and ClipboardPrintDialog
-  // come when the menu first asks for them: most runs, and every run with files, never do.
-  TProgramForms(std::vector<std::string> commandLine, bool hideTaskbar);
+  // Creates Form1 with the files of the command line, whether they are previewed first, and the
+  // HideTaskbar option as the start read it (its creation makes configForm and prints the files).
+  // AboutBox and ClipboardPrintDialog come when the menu first asks for them: most runs, and every
+  // run with files, never do.
+  TProgramForms(std::vector<std::string> commandLine, bool previewFirst, bool hideTaskbar);
   ~TProgramForms();
   TProgramForms(const TProgramForms&) = delete;
   TProgramForms& operator=(const TProgramForms&) = delete;

@@ -106,6 +106,11 @@ TVexmoProgram::~TVexmoProgram() = default;
 
 int TVexmoProgram::Run() {
   const bool listing = CommandLine.Action == TCommandAction::ListPrinters;
+  if (CommandLine.Preview && !listing && App.Headless()) {
+    std::cerr << UsageErrorText(PreviewWithoutDisplayError(HasDisplay(), Japanese), Japanese)
+              << std::flush;
+    return kExitUsage;
+  }
   if (Files.empty() && !listing && App.Headless()) {
     std::cerr
         << "vexmo: ウィンドウを表示するディスプレイがありません。印刷するファイルを指定してください"
@@ -119,6 +124,8 @@ int TVexmoProgram::Run() {
     } else {
       status = App.Run();
       if (status == 0) status = Forms->MainWindow().ExitStatus();
+      if (Forms->MainWindow().PreviewClosed() && !Application().EndSignal())
+        std::cerr << PreviewClosedText(Japanese) << std::flush;
     }
   } catch (const std::exception& e) {
     ShowException(e);
@@ -140,7 +147,7 @@ std::optional<int> TVexmoProgram::Start() {
     PrinterWatch.emplace();
   else
     ShowProgressOnTerminal();
-  Forms.emplace(Files, HideTaskbar);
+  Forms.emplace(Files, CommandLine.Preview, HideTaskbar);
   // After an end request (printed files, no printer) the window would only flash up.
   if (!Application().Terminated()) Forms->MainWindow().show();
   return std::nullopt;

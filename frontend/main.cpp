@@ -105,12 +105,13 @@ std::vector<std::string> DroppedPaths(const QMimeData& data) {
   return paths;
 }
 
-TForm1::TForm1(std::vector<std::string> commandLine, bool hideTaskbar,
+TForm1::TForm1(std::vector<std::string> commandLine, bool previewFirst, bool hideTaskbar,
                std::function<void()> createConfigForm, std::function<void()> createMenuDialogs)
     : QWidget(nullptr, (hideTaskbar ? Qt::Tool : Qt::Window) | Qt::FramelessWindowHint),
       FormRgn1(new TFormRgn(*this)),
       PopupMenu1(new QMenu(this)),
       CommandLine(std::move(commandLine)),
+      PreviewFirst(previewFirst),
       CreateConfigForm(std::move(createConfigForm)),
       CreateMenuDialogs(std::move(createMenuDialogs)) {
   LoadPictures();
@@ -200,7 +201,9 @@ void TForm1::FormCreate() {
   UpdateIconWindow();
 
   if (!CommandLine.empty()) {
-    if (!PrintFileList(CommandLine, false) && Status == 0) Status = kNotAllPrinted;
+    const bool printed =
+        PreviewFirst ? PreviewFileList(CommandLine) : PrintFileList(CommandLine, false);
+    if (!printed && Status == 0) Status = kNotAllPrinted;
     // A failed print ends the program too: on the command line there is no one to go on for.
     Application().Terminate();
   }
@@ -385,35 +388,42 @@ void TForm1::aboutMenuClick() {
 bool TForm1::PreviewFileList(const std::vector<std::string>& list) {
   // A command like printing: it waits for a running print, and its errors reach the error box.
   return RunPrintCommand([this, list] {
+    ClosedPreview = false;
     std::vector<TRequestDocument> documents = LoadRequestDocuments(list);
     if (documents.empty()) return false;
-    const bool oneJobPerFile = PrintOptions().NextFileWithNewSheet;
-    TPreviewForm preview(
-        LayOutOnPrinter(std::move(documents), oneJobPerFile),
-        [this, list] { PrintFileList(list, false); }, this);
-    return preview.exec() == QDialog::Accepted;
+    {
+      const bool oneJobPerFile = PrintOptions().NextFileWithNewSheet;
+      // A window not shown (the files of the command line) is no place to centre on.
+      TPreviewForm preview(LayOutOnPrinter(std::move(documents), oneJobPerFile), {},
+                           isVisible() ? this : nullptr);
+      ClosedPreview = preview.exec() != QDialog::Accepted;
+    }
+    // The sheets laid out for showing are gone before the files load again to print.
+    return !ClosedPreview && PrintListNow(list, false);
   });
 }
 
 bool TForm1::PrintFileList(const std::vector<std::string>& list, bool confirm) {
   // The command holds its own copy of the list: a command that has to wait outlives the caller's.
-  return RunPrintCommand([list, confirm] {
-    if (confirm) {
-      std::string question = "以下のファイルを印刷します\r\n";
-      for (const std::string& path : list) question += "\r\n" + GetLongFileName(path);
-      if (MessageDlg(question, TMsgDlgType::mtConfirmation, mbYesNo) != mrYes) return false;
-    }
-    std::vector<std::string> notPrinted;
-    int sheets = 0;
-    try {
-      sheets = PrintFiles(list, PrintOptions().NextFileWithNewSheet, &notPrinted);
-    } catch (const EPrintCancelled& e) {
-      // An end signal ends the program: no one is left to read a message.
-      if (confirm && !Application().EndSignal())
-        MessageDlg(PrintCancelledText(e.SheetsHandedOver), TMsgDlgType::mtInformation, mbOK);
-      return false;
-    }
-    if (confirm) MessageDlg(PrintCompletionText(sheets), TMsgDlgType::mtInformation, mbOK);
-    return notPrinted.empty();
-  });
+  return RunPrintCommand([list, confirm] { return PrintListNow(list, confirm); });
+}
+
+bool TForm1::PrintListNow(const std::vector<std::string>& list, bool confirm) {
+  if (confirm) {
+    std::string question = "以下のファイルを印刷します\r\n";
+    for (const std::string& path : list) question += "\r\n" + GetLongFileName(path);
+    if (MessageDlg(question, TMsgDlgType::mtConfirmation, mbYesNo) != mrYes) return false;
+  }
+  std::vector<std::string> notPrinted;
+  int sheets = 0;
+  try {
+    sheets = PrintFiles(list, PrintOptions().NextFileWithNewSheet, &notPrinted);
+  } catch (const EPrintCancelled& e) {
+    // An end signal ends the program: no one is left to read a message.
+    if (confirm && !Application().EndSignal())
+      MessageDlg(PrintCancelledText(e.SheetsHandedOver), TMsgDlgType::mtInformation, mbOK);
+    return false;
+  }
+  if (confirm) MessageDlg(PrintCompletionText(sheets), TMsgDlgType::mtInformation, mbOK);
+  return notPrinted.empty();
 }

@@ -32,14 +32,15 @@ class TForm1 : public QWidget {
   // The window's client size as designed; the position is limited to the screen with it.
   static constexpr QSize kDesignedSize{266, 117};
 
-  // `commandLine`: the program's arguments after its name (paths, as raw bytes). `hideTaskbar`:
-  // the HideTaskbar option as the start read it; while set, the window is a tool window, which
-  // has no taskbar entry. `createConfigForm` makes the options dialog, which its caller owns, and
-  // points configForm at it. `createMenuDialogs` makes AboutBox and ClipboardPrintDialog, also
-  // owned by the caller, unless they exist: the menu calls it before it opens either, so a run
-  // that never opens them never makes them. Runs FormCreate; what it raises goes to the
-  // application's error box.
-  TForm1(std::vector<std::string> commandLine, bool hideTaskbar,
+  // `commandLine`: the program's arguments after its name (paths, as raw bytes); with
+  // `previewFirst` they are shown in the preview window and print from there. `hideTaskbar`: the
+  // HideTaskbar option as the start read it; while set, the window is a tool window, which has no
+  // taskbar entry. `createConfigForm` makes the options dialog, which its caller owns, and points
+  // configForm at it. `createMenuDialogs` makes AboutBox and ClipboardPrintDialog, also owned by
+  // the caller, unless they exist: the menu calls it before it opens either, so a run that never
+  // opens them never makes them. Runs FormCreate; what it raises goes to the application's error
+  // box.
+  TForm1(std::vector<std::string> commandLine, bool previewFirst, bool hideTaskbar,
          std::function<void()> createConfigForm, std::function<void()> createMenuDialogs);
   // Gives the print progress back to the handler it found.
   ~TForm1() override;
@@ -64,8 +65,11 @@ class TForm1 : public QWidget {
   void ExitMenuClick();
 
   // The program's exit status after a start with files: 0 when every file printed, 1 when one
-  // did not (skipped, or the request failed), 2 when there was no default printer.
+  // did not (skipped, or the request failed, or the preview closed without printing) or when
+  // there was no default printer.
   int ExitStatus() const { return Status; }
+  // The last preview was closed without printing.
+  bool PreviewClosed() const { return ClosedPreview; }
 
   TFormRgn* FormRgn1;
   QImage NormalSizeIcon;
@@ -115,16 +119,21 @@ class TForm1 : public QWidget {
   // after. A command that arrives while another prints waits for it. True when the list was
   // printed now and every file of it printed.
   bool PrintFileList(const std::vector<std::string>& list, bool confirm);
+  // The same, run at once: the caller is a command of its own.
+  static bool PrintListNow(const std::vector<std::string>& list, bool confirm);
   // Shows the sheets `list` would print on; the preview's 印刷 prints them without asking again.
+  // True when it printed every file.
   bool PreviewFileList(const std::vector<std::string>& list);
 
   // The window and the tray icon follow the request; the handler found at creation too.
   void PrintProgress(const TPrintProgress& progress);
 
   std::vector<std::string> CommandLine;
+  bool PreviewFirst;
   std::function<void()> CreateConfigForm;
   std::function<void()> CreateMenuDialogs;
   int Status = 0;
+  bool ClosedPreview = false;
   TPrintProgressHandler OtherProgress;
   // Where the mouse holds the picture while the window follows it; set only when the windowing
   // system cannot move the window itself.

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/Dialogs.h"
@@ -46,6 +47,13 @@ std::string AbsoluteSourcePath(const std::string& path) {
 
 std::optional<std::string> StandardInputTitle;
 bool NonTextUnasked = false;
+bool StandardInputLoadedTwice = false;
+// What the first of two loads of standard input delivered, for the second one.
+struct TKeptInput {
+  bool Printed;
+  std::string Text;
+};
+std::optional<TKeptInput> KeptInput;
 
 // Whether non-text content named `name` is to be printed.
 bool PrintNonText(const std::string& name) {
@@ -55,7 +63,7 @@ bool PrintNonText(const std::string& name) {
 }
 
 // Standard input, read to its end, as LoadSourceFile delivers a file.
-bool LoadStandardInput(std::string& text) {
+bool ReadStandardInput(std::string& text) {
   std::string bytes;
   try {
     char buffer[65536];
@@ -78,6 +86,18 @@ bool LoadStandardInput(std::string& text) {
   return LooksLikeText(text) || PrintNonText(*StandardInputTitle);
 }
 
+bool LoadStandardInput(std::string& text) {
+  if (KeptInput) {
+    text = std::move(KeptInput->Text);
+    const bool printed = KeptInput->Printed;
+    KeptInput.reset();
+    return printed;
+  }
+  const bool printed = ReadStandardInput(text);
+  if (StandardInputLoadedTwice) KeptInput = TKeptInput{printed, text};
+  return printed;
+}
+
 }  // namespace
 
 void SetStandardInputTitle(std::optional<std::string> title) {
@@ -87,6 +107,11 @@ void SetStandardInputTitle(std::optional<std::string> title) {
 std::string SourceTitle(const std::string& path) {
   if (StandardInputTitle && path == "-") return *StandardInputTitle;
   return ExtractFileNamePart(path);
+}
+
+void SetStandardInputLoadedTwice(bool twice) {
+  StandardInputLoadedTwice = twice;
+  KeptInput.reset();
 }
 
 void SetNonTextPrintsUnasked(bool unasked) {

@@ -19,6 +19,10 @@ bool LoadSourceFile(const std::string& path, std::string& text);
 // (UTF-8); nullopt makes "-" a file name again. Content that does not look like text asks the
 // same question as a file's.
 void SetStandardInputTitle(std::optional<std::string> title);
+// With `twice`, standard input is loaded twice (a preview, then its print): it cannot be read
+// again, so the second load gets what the first one read, and the first one's answer to the
+// question.
+void SetStandardInputLoadedTwice(bool twice);
 
 // The file-name part a job or document of `path` is named after (UTF-8): standard input's title
 // for "-" while that stands for it.

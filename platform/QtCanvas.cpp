@@ -4,11 +4,15 @@
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPen>
+#include <QTextLayout>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
 #include "platform/Encoding.h"
+#include "platform/PdfFont.h"
 #include "platform/SysUtils.h"
 
 QString TQtTextMetrics::CharacterText(unsigned code) {
@@ -77,6 +81,43 @@ int TQtTextMetrics::TextWidth(const TFont& font, std::string_view sjis) {
   return width;
 }
 
+namespace {
+
+// A line `width` wide, but at least one pixel of the surface wide when the painter scales it down
+// (a sheet on screen): thinner, antialiasing would draw it grey, where a PDF viewer and a printer
+// draw it solid.
+qreal VisibleWidth(const QPainter& painter, qreal width) {
+  const qreal scale = painter.transform().m11();
+  return scale > 0 ? std::max(width, 1 / scale) : width;
+}
+
+// Draws `run` at `origin`. Scaled down (a sheet on screen), Qt draws a bold font whose face is of
+// normal weight with the face's outlines as they are, at half the ink of the printed page; there
+// the glyphs are emboldened here as the PDF output does it, by stroking their outlines a 24th of
+// the em wide.
+void DrawGlyphs(QPainter& painter, QPointF origin, const QGlyphRun& run, bool bold) {
+  const QRawFont raw = run.rawFont();
+  if (!raw.isValid()) return;  // no font at all for the character: it stays blank
+  if (!SynthesizedBold(raw, bold) || painter.transform().m11() >= 1) {
+    painter.drawGlyphRun(origin, run);
+    return;
+  }
+  QPainterPath outlines;
+  const QList<quint32> indexes = run.glyphIndexes();
+  const QList<QPointF> positions = run.positions();
+  for (qsizetype i = 0; i < indexes.size(); ++i)
+    outlines.addPath(raw.pathForGlyph(indexes[i]).translated(origin + positions[i]));
+  QPen pen(Qt::black, raw.pixelSize() / 24, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+  pen.setMiterLimit(10);  // a PDF's default
+  painter.save();
+  painter.setPen(pen);
+  painter.setBrush(Qt::black);
+  painter.drawPath(outlines);
+  painter.restore();
+}
+
+}  // namespace
+
 QPainter& TQtCanvasDevice::CheckedPainter() {
   if (Painter == nullptr || !Painter->isActive()) throw EPrinter("キャンバスに描画できません");
   return *Painter;
@@ -85,16 +126,17 @@ QPainter& TQtCanvasDevice::CheckedPainter() {
 void TQtCanvasDevice::TextOut(const TFont& font, int x, int y, std::string_view sjis) {
   QPainter& painter = CheckedPainter();
   TFontCache& cache = Cache(font);
+  const bool bold = (font.Style & fsBold) != 0;
   const QPointF baseline(x, y + cache.Ascent);
+  QGlyphRun run;
+  run.setRawFont(cache.Raw);
   QList<quint32> indexes;
   QList<QPointF> positions;
   auto flush = [&] {
     if (indexes.isEmpty()) return;
-    QGlyphRun run;
-    run.setRawFont(cache.Raw);
     run.setGlyphIndexes(indexes);
     run.setPositions(positions);
-    painter.drawGlyphRun(baseline, run);
+    DrawGlyphs(painter, baseline, run, bold);
     indexes.clear();
     positions.clear();
   };
@@ -107,8 +149,13 @@ void TQtCanvasDevice::TextOut(const TFont& font, int x, int y, std::string_view 
     } else {
       // A character the print font lacks: Qt's fallback font draws it in the measured cell.
       flush();
-      painter.setFont(cache.Font);
-      painter.drawText(baseline + QPointF(pen, 0), CharacterText(code));
+      QTextLayout layout(CharacterText(code), cache.Font);
+      layout.beginLayout();
+      layout.createLine();
+      layout.endLayout();
+      const QPointF origin = baseline + QPointF(pen, -layout.lineAt(0).ascent());
+      for (const QGlyphRun& fallback : layout.glyphRuns())
+        DrawGlyphs(painter, origin, fallback, bold);
     }
     pen += glyph.Advance;
   });
@@ -118,7 +165,8 @@ void TQtCanvasDevice::TextOut(const TFont& font, int x, int y, std::string_view 
 void TQtCanvasDevice::Rectangle(const TPen& pen, int x1, int y1, int x2, int y2) {
   QPainter& painter = CheckedPainter();
   painter.save();
-  painter.setPen(QPen(Qt::black, pen.Width, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+  painter.setPen(QPen(Qt::black, VisibleWidth(painter, pen.Width), Qt::SolidLine, Qt::SquareCap,
+                      Qt::MiterJoin));
   painter.setBrush(Qt::white);
   painter.drawRect(QRectF(QPointF(x1, y1), QPointF(x2, y2)).normalized());
   painter.restore();

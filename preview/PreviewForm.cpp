@@ -2,11 +2,13 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <utility>
@@ -27,29 +29,37 @@ TPreviewForm::TPreviewForm(std::unique_ptr<TRequestSheets> request, std::functio
   setWindowTitle("印刷プレビュー");
   auto* layout = new QVBoxLayout(this);
   auto* bar = new QHBoxLayout;
-  const auto button = [&](const char* caption, auto slot) {
+  // Each button answers a key too, shown in its tip; Esc is the dialog's own cancel.
+  const auto button = [&](const char* caption, const QKeySequence& key, auto slot) {
     auto* b = new QPushButton(caption, this);
     b->setAutoDefault(false);
     connect(b, &QPushButton::clicked, this, slot);
+    if (!key.isEmpty()) {
+      b->setToolTip(key.toString(QKeySequence::NativeText));
+      // At once, where a button's own shortcut shows its click for a moment first; a disabled
+      // button takes no click.
+      connect(new QShortcut(key, this), &QShortcut::activated, b, &QPushButton::click);
+    }
     bar->addWidget(b);
     return b;
   };
-  PreviousButton = button("前のシート", [this] { PreviousSheet(); });
+  PreviousButton =
+      button("前のシート", QKeySequence::MoveToPreviousPage, [this] { PreviousSheet(); });
   SheetLabel = new QLabel(this);
   SheetLabel->setAlignment(Qt::AlignCenter);
   SheetLabel->setMinimumWidth(SheetLabel->fontMetrics().horizontalAdvance("0000 / 0000+") + 8);
   bar->addWidget(SheetLabel);
-  NextButton = button("次のシート", [this] { NextSheet(); });
+  NextButton = button("次のシート", QKeySequence::MoveToNextPage, [this] { NextSheet(); });
   bar->addSpacing(12);
-  ZoomOutButton = button("縮小", [this] { ZoomOut(); });
-  ZoomInButton = button("拡大", [this] { ZoomIn(); });
-  FitButton = button("ウィンドウに合わせる", [this] { FitToWindow(); });
+  ZoomOutButton = button("縮小", QKeySequence::ZoomOut, [this] { ZoomOut(); });
+  ZoomInButton = button("拡大", QKeySequence::ZoomIn, [this] { ZoomIn(); });
+  FitButton = button("ウィンドウに合わせる", QKeySequence(), [this] { FitToWindow(); });
   bar->addStretch();
-  PrintButton = button("印刷", [this] {
+  PrintButton = button("印刷", QKeySequence::Print, [this] {
     accept();
     if (Print) Print();
   });
-  CancelButton = button("キャンセル", [this] { reject(); });
+  CancelButton = button("キャンセル", QKeySequence(), [this] { reject(); });
   layout->addLayout(bar);
 
   Scroller = new QScrollArea(this);
@@ -127,10 +137,6 @@ void TPreviewForm::UpdateControls() {
 }
 
 void TPreviewForm::CountOn() {
-  if (Request->Complete()) {
-    Counter.stop();
-  } else {
-    Request->Sheet(Request->SheetsLaidOut());
-  }
+  if (!Request->LayOutNextSheet()) Counter.stop();
   UpdateControls();
 }

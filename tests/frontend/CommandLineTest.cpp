@@ -20,6 +20,7 @@ struct TParseCase {
   TOneRunOptions Options;
   // For a usage error: parts of the English message.
   std::vector<std::string> Error;
+  bool Preview = false;
 };
 
 void PrintTo(const TParseCase& c, std::ostream* out) {
@@ -45,6 +46,7 @@ TEST_P(ParseTest, ActionFilesAndOptions) {
   }
   EXPECT_EQ(line.Files, c.Files);
   EXPECT_TRUE(line.Options == c.Options);
+  EXPECT_EQ(line.Preview, c.Preview);
 }
 
 constexpr auto kPrint = TCommandAction::Print;
@@ -152,6 +154,15 @@ INSTANTIATE_TEST_SUITE_P(
                    {"a", "b"},
                    Given([](TOneRunOptions& o) { o.NextFileWithNewSheet = false; }),
                    {}},
+        // The preview goes with whatever prints: files, standard input, an output file, options.
+        TParseCase{"Preview", {"--preview", "a", "-"}, kPrint, {"a", "-"}, {}, {}, true},
+        TParseCase{"PreviewOfAnOutputFileWithOptions",
+                   {"-o", "x.pdf", "--preview", "-n", "a"},
+                   kPrint,
+                   {"a"},
+                   Given([](TOneRunOptions& o) { o.PrintLineNumber = true; }),
+                   {},
+                   true},
         TParseCase{"HelpGoesBeforeFilesAndVersion",
                    {"a", "-V", "--help"},
                    TCommandAction::Help,
@@ -180,6 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
             "UnknownShortOption", {"-platform", "a"}, kUsage, {}, {}, {"unknown option: -p"}},
         TParseCase{"MissingValue", {"a", "--tab"}, kUsage, {}, {}, {"--tab", "needs a value"}},
         TParseCase{"OptionsWithoutFiles", {"-n"}, kUsage, {}, {}, {"no file to print"}},
+        TParseCase{"PreviewWithoutFiles", {"--preview"}, kUsage, {}, {}, {"no file to print"}},
         TParseCase{"StandardInputTwice", {"-", "-"}, kUsage, {}, {}, {"once"}},
         TParseCase{"TitleWithoutStandardInput", {"--title", "t", "a"}, kUsage, {}, {}, {"--title"}},
         TParseCase{"OutputAndPrinter",
@@ -214,6 +226,8 @@ TEST(CommandLineTest, PrinterOutputTitleAndYesAreKept) {
 
   EXPECT_EQ(ParseCommandLine({"-"}, false).StandardInputTitle, "stdin");
   EXPECT_FALSE(ParseCommandLine({"a", "b"}, false).ChangesTheRun());
+  // A preview changes no setting: the run may save them as a plain one does.
+  EXPECT_FALSE(ParseCommandLine({"--preview", "a"}, false).ChangesTheRun());
 }
 
 TEST(CommandLineTest, ErrorsAndHelpSpeakTheLanguageAsked) {
@@ -231,7 +245,7 @@ TEST(CommandLineTest, ErrorsAndHelpSpeakTheLanguageAsked) {
         "--title",     "--line-numbers", "--no-header", "--frame",         "--skip-blank-lines",
         "--form-feed", "--tab",          "--font ",     "--font-size",     "--portrait",
         "--landscape", "--paper",        "--pages",     "--packed",        "--one-job-per-file",
-        "--yes"}) {
+        "--preview",   "--yes"}) {
     EXPECT_THAT(HelpText(true), HasSubstr(option));
     EXPECT_THAT(HelpText(false), HasSubstr(option));
   }

@@ -97,8 +97,9 @@ class Form1Test : public ::testing::Test {
   }
   fs::path PdfFolder() const { return Scratch.Path() / "PDF"; }
   // Starts the program's forms as the program does; a second start ends the first one's forms.
-  void Create(const std::vector<std::string>& commandLine, bool hideTaskbar = false) {
-    Program.emplace(commandLine, hideTaskbar);
+  void Create(const std::vector<std::string>& commandLine, bool hideTaskbar = false,
+              bool previewFirst = false) {
+    Program.emplace(commandLine, previewFirst, hideTaskbar);
     Form = &Program->MainWindow();
   }
   void Settings(const std::string& text) { WriteFileBytes(Scratch.Path() / "vexmo.ini", text); }
@@ -191,6 +192,38 @@ TEST_F(Form1Test, FilesOnTheCommandLinePrintWithoutQuestionsAndEndTheProgram) {
   EXPECT_EQ(Key("left"), "300");
   EXPECT_EQ(Key("enlarged"), "(none)");
   EXPECT_EQ(Key("stayontop"), "(none)");
+}
+
+// Files of the command line previewed first: 印刷 prints them all, without a question, as the
+// command line does; キャンセル prints nothing, and the run tells it by its status.
+TEST_F(Form1Test, FilesOnTheCommandLinePreviewedFirstPrintFromThePreviewOnly) {
+  FakePrinters({"Fake"});
+  const struct {
+    bool print;
+    std::vector<std::string> jobs;
+    int status;
+  } cases[] = {{true, {"a.txt", "b.txt"}, 0}, {false, {}, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.print ? "print" : "cancel");
+    Application().CancelTerminate();
+    Fake->Recorder.Calls.clear();
+    QString shown;
+    QWidget* parent = nullptr;
+    const auto viewer = WhenModal<TPreviewForm>([&](TPreviewForm& preview) {
+      WaitUntil([&] { return !preview.SheetText().endsWith('+'); });
+      shown = preview.SheetText();
+      parent = preview.parentWidget();
+      (c.print ? preview.PrintButton : preview.CancelButton)->click();
+    });
+    Create({File("a.txt", "alpha"), File("b.txt", "beta")}, false, true);
+    EXPECT_EQ(shown, "1 / 2");   // one job per file: a sheet each
+    EXPECT_EQ(parent, nullptr);  // the icon window is not shown
+    EXPECT_EQ(JobTitles(), c.jobs);
+    EXPECT_TRUE(Shown.empty());
+    EXPECT_EQ(Form->ExitStatus(), c.status);
+    EXPECT_EQ(Form->PreviewClosed(), !c.print);
+    EXPECT_TRUE(Application().Terminated());
+  }
 }
 
 // The about box and the clipboard dialog open from the window's menu only: no start makes them,

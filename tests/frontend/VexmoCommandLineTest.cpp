@@ -3,10 +3,15 @@
 #include <gmock/gmock.h>
 #include <unistd.h>
 
+#include <QImage>
 #include <algorithm>
+#include <optional>
 #include <regex>
+#include <thread>
 
 #include "tests/frontend/VexmoRun.h"
+#include "tests/support/Polling.h"
+#include "tests/support/XServer.h"
 
 namespace fs = std::filesystem;
 using testing::HasSubstr;
@@ -408,6 +413,155 @@ TEST(VexmoManualPageTest, RendersCleanlyAndCoversEveryOption) {
     EXPECT_THAT(man.Out, HasSubstr("--list-printers"));
   }
 }
+
+// --preview shows a window, so without a display to show it on the command line is wrong.
+TEST_F(VexmoOptionTest, PreviewWithoutADisplayIsAUsageError) {
+  const struct {
+    std::optional<std::string> display;
+    std::string error;
+  } cases[] = {
+      {std::nullopt,
+       "vexmo: --preview needs a display (neither DISPLAY nor WAYLAND_DISPLAY is set)"},
+      // Nothing answers there (the stale display of a remote shell).
+      {":97", "vexmo: --preview cannot show its window: the display cannot be opened"},
+  };
+  ASSERT_FALSE(fs::exists("/tmp/.X11-unix/X97")) << "display :97 must be free";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.display.value_or("no display"));
+    if (c.display) Environment["DISPLAY"] = *c.display;
+    const TRunResult run = Vexmo({"--preview", "sample.txt"});
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_THAT(run.Err, HasSubstr(c.error + "\nTry 'vexmo --help'"));
+    EXPECT_EQ(run.Out, "");
+    EXPECT_TRUE(Pdfs().empty());
+  }
+}
+
+// vexmo --preview on a private X server with a window manager, as a user at a desktop runs it: the
+// preview window's keys print or cancel as its buttons do. Screenshots of the window are kept in
+// the build tree for a person to look at.
+struct TPreviewCase {
+  const char* Name;
+  std::string Command;  // a shell command; "$0" is vexmo
+  std::string Key;      // typed into the preview window, as xdotool names it
+  int Status;
+  std::vector<std::string> Pdfs;   // the PDFs written: in the PDF folder, or a path of the files
+  std::vector<std::string> Shown;  // in the text of the first PDF
+  std::string Err = {};
+};
+
+void PrintTo(const TPreviewCase& c, std::ostream* out) {
+  *out << c.Name;
+}
+
+class VexmoPreviewTest : public VexmoOptionTest,
+                         public ::testing::WithParamInterface<TPreviewCase> {
+ protected:
+  void SetUp() override {
+    VexmoOptionTest::SetUp();
+    ASSERT_FALSE(Server.Display().empty());
+    Environment["DISPLAY"] = Server.Display();
+    // Japanese text with a header, line numbers, a tab and a line that wraps.
+    std::string japanese;
+    for (int i = 1; i <= 120; ++i)
+      japanese += "第" + std::to_string(i) + "行\tテキストを二段で印刷します。ASCII and 日本語" +
+                  (i % 10 == 0 ? std::string(40, '-') + "折り返しのある長い行です" : "") + "\n";
+    File("日本語.txt", japanese);
+    Manager.emplace(Server.Display(), Scratch.Path());
+    ASSERT_TRUE(PollUntil([&] {
+      return X({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") !=
+             std::string::npos;
+    }));
+  }
+  // What an X client on the display writes on standard output.
+  std::string X(const std::vector<std::string>& command) {
+    return RunProgram("/usr/bin/" + command[0], {command.begin() + 1, command.end()}, Files,
+                      {{"PATH", "/usr/bin:/bin"}, {"DISPLAY", Server.Display()}}, 30)
+        .Out;
+  }
+  // Runs `command`; once the preview window shows its sheet, keeps a screenshot of it named
+  // `screenshot` and types `key` into it.
+  TRunResult Preview(const std::string& command, const std::string& key,
+                     const std::string& screenshot) {
+    TRunResult run;
+    std::thread program([&] {
+      run = RunProgram("/bin/sh", {"-c", command, Program.string()}, Files, Environment);
+    });
+    std::string window;
+    const bool shown = PollUntil([&] {
+      window = X({"xdotool", "search", "--onlyvisible", "--name", "^印刷プレビュー$"});
+      return !window.empty();
+    });
+    EXPECT_TRUE(shown) << "no preview window";
+    if (shown) {
+      window = window.substr(0, window.find('\n'));
+      X({"xdotool", "windowactivate", "--sync", window});
+      EXPECT_TRUE(PollUntil([&] { return SheetShown(window, screenshot); })) << screenshot;
+      X({"xdotool", "key", "--clearmodifiers", key});
+    }
+    program.join();
+    return run;
+  }
+  // Keeps a picture of `window` as `name`.png; true once a sheet (a white area of at least a
+  // fifth of the window) shows in it.
+  bool SheetShown(const std::string& window, const std::string& name) {
+    const fs::path folder = QUILLMOOR_SCREENSHOT_DIR;
+    fs::create_directories(folder);
+    const fs::path picture = folder / (name + ".png");
+    X({"import", "-window", window, picture.string()});
+    const QImage image(QString::fromStdString(picture.string()));
+    long white = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) white += image.pixel(x, y) == 0xffffffff;
+    return !image.isNull() && white * 5 > static_cast<long>(image.width()) * image.height();
+  }
+
+  TXvfb Server{"1280x1024x24"};
+  std::optional<TJwm> Manager;
+};
+
+TEST_P(VexmoPreviewTest, TheWindowsKeysPrintOrCancelTheRequest) {
+  const TPreviewCase& c = GetParam();
+  const TRunResult run = Preview(c.Command, c.Key, std::string("preview_") + c.Name);
+  EXPECT_EQ(run.Status, c.Status) << run.Err;
+  EXPECT_THAT(run.Err, HasSubstr(c.Err));
+  std::vector<fs::path> pdfs = Pdfs();
+  if (fs::exists(Files / "out.pdf")) pdfs.push_back(Files / "out.pdf");
+  std::vector<std::string> names;
+  std::string text;
+  for (const fs::path& pdf : pdfs) {
+    names.push_back(pdf.filename().string());
+    text += PdfText(pdf);
+  }
+  EXPECT_EQ(names, c.Pdfs);
+  for (const std::string& part : c.Shown) EXPECT_THAT(text, HasSubstr(part));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, VexmoPreviewTest,
+    ::testing::Values(
+        // One job per file, as a print of the two would give.
+        TPreviewCase{"PrintJapanese",
+                     "\"$0\" --preview -n 日本語.txt three.txt",
+                     "ctrl+p",
+                     0,
+                     {"three.txt.pdf", "日本語.txt.pdf"},
+                     {"line 200", "第1行", "第120行", "折り返し"}},
+        TPreviewCase{"Cancel",
+                     "\"$0\" --preview three.txt",
+                     "Escape",
+                     1,
+                     {},
+                     {},
+                     "vexmo: the preview was closed; nothing was printed\n"},
+        // Standard input is read once, for the window and for the PDF the print writes.
+        TPreviewCase{"StandardInputToAnOutputFile",
+                     "printf 'piped line\\n' | \"$0\" --preview -o out.pdf --title piped -",
+                     "ctrl+p",
+                     0,
+                     {"out.pdf"},
+                     {"piped line", "piped", "Page1"}}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 // Through a private CUPS server (root only), whose queue QmPdf is the default.
 class VexmoCupsOptionTest : public VexmoOptionTest {

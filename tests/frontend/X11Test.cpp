@@ -1,11 +1,6 @@
 // The shaped window, the notification-area icon and the windowed dialogs on a real X server: a
 // private Xvfb on a free display, started for each test process and stopped with it.
-#include <fcntl.h>
 #include <gmock/gmock.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QAbstractButton>
@@ -29,6 +24,7 @@
 #include <QtTest/QTest>
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -57,6 +53,7 @@
 #include "tests/support/ScopedOverride.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/WidgetsTestEnvironment.h"
+#include "tests/support/XServer.h"
 
 static void LoadPictures() {
   Q_INIT_RESOURCE(frontend);
@@ -68,30 +65,9 @@ namespace {
 class TXvfbEnvironment : public TWidgetsTestEnvironment {
  public:
   void SetUp() override {
-    ASSERT_TRUE(ProgramFound("Xvfb"));
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    Server = fork();
-    ASSERT_GE(Server, 0);
-    if (Server == 0) {
-      prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives the test
-      close(ready[0]);
-      const int null = open("/dev/null", O_WRONLY);
-      dup2(null, 1);
-      dup2(null, 2);
-      const std::string fd = std::to_string(ready[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten",
-             "tcp", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(ready[1]);
-    std::string number;
-    pollfd wait{ready[0], POLLIN, 0};
-    char c;
-    while (poll(&wait, 1, 20000) == 1 && read(ready[0], &c, 1) == 1 && c != '\n') number += c;
-    close(ready[0]);
-    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-    Env.Set("DISPLAY", ":" + number);
+    Server.emplace();
+    ASSERT_FALSE(Server->Display().empty());
+    Env.Set("DISPLAY", Server->Display());
     Env.Set("WAYLAND_DISPLAY", std::nullopt);
     Env.Set("QT_QPA_PLATFORM", "xcb");
     // No session bus: the status icon uses the X11 tray protocol, as with the tray host below.
@@ -101,15 +77,11 @@ class TXvfbEnvironment : public TWidgetsTestEnvironment {
 
   void TearDown() override {
     TWidgetsTestEnvironment::TearDown();
-    if (Server <= 0) return;
-    kill(Server, SIGTERM);
-    for (int i = 0; i < 50 && waitpid(Server, nullptr, WNOHANG) == 0; ++i) usleep(100000);
-    kill(Server, SIGKILL);
-    waitpid(Server, nullptr, WNOHANG);
+    Server.reset();
   }
 
  private:
-  pid_t Server = -1;
+  std::optional<TXvfb> Server;
   TScopedEnv Env;
 };
 
@@ -492,7 +464,7 @@ class IconWindowX11Test : public testing::Test {
 
   void Start(const std::string& settings, bool hideTaskbar) {
     WriteFileBytes(Scratch.Path() / "vexmo.ini", settings);
-    Program.emplace(std::vector<std::string>{}, hideTaskbar);
+    Program.emplace(std::vector<std::string>{}, false, hideTaskbar);
     Form = &Program->MainWindow();
     Form->show();
     ASSERT_TRUE(WaitUntil([&] { return Form->windowHandle()->isExposed(); }));
@@ -617,29 +589,15 @@ namespace {
 
 // A window manager with a task bar of its own (and no tray: trayer is the tray host), started for
 // one test and ended with it.
-class TWindowManager {
+class TWindowManager : public TJwm {
  public:
-  explicit TWindowManager(const std::filesystem::path& folder) {
-    const std::filesystem::path config = folder / "jwmrc";
-    WriteFileBytes(config,
-                   "<?xml version=\"1.0\"?>\n<JWM>\n"
-                   "  <Tray x=\"0\" y=\"-1\" height=\"24\"><TaskList maxwidth=\"200\"/></Tray>\n"
-                   "</JWM>\n");
-    Process.start("jwm", {"-f", QString::fromStdString(config.string())});
-    Process.waitForStarted(10000);
-  }
-  ~TWindowManager() {
-    Process.kill();
-    Process.waitForFinished(5000);
-  }
+  explicit TWindowManager(const std::filesystem::path& folder)
+      : TJwm(std::getenv("DISPLAY"), folder) {}
   // True once the window manager has announced itself on the root window.
   static bool Running() {
     return Output("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") !=
            std::string::npos;
   }
-
- private:
-  QProcess Process;
 };
 
 // The main window with a window manager and a tray host, in both modes: with a taskbar entry and

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QtTest/QTest>
 #include <string>
 
 #include "platform/Encoding.h"
@@ -121,6 +122,43 @@ TEST_F(PreviewFormTest, PrintPrintsOnceAndCancelPrintsNothing) {
   Form->PrintButton->click();
   EXPECT_FALSE(Form->isVisible());
   EXPECT_EQ(Form->result(), QDialog::Accepted);
+  EXPECT_EQ(Printed, 1);
+}
+
+// The keys of the window, typed as a user would; each does what its button does.
+TEST_F(PreviewFormTest, KeysPageZoomPrintAndCancel) {
+  Options.FontSize = 20;
+  Lines = 5 * 25;
+  Open(Lines);
+  Form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+  const auto type = [&](QKeySequence::StandardKey key) {
+    const QKeyCombination combination = QKeySequence(key)[0];
+    QTest::keyClick(QApplication::focusWidget(), combination.key(),
+                    combination.keyboardModifiers());
+  };
+  type(QKeySequence::MoveToNextPage);
+  type(QKeySequence::MoveToNextPage);
+  EXPECT_EQ(Form->CurrentSheet(), 2);
+  type(QKeySequence::MoveToPreviousPage);
+  EXPECT_EQ(Form->CurrentSheet(), 1);
+  EXPECT_EQ(Shown(), Expected(1));
+  const double fit = Form->Scale();
+  type(QKeySequence::ZoomIn);
+  EXPECT_DOUBLE_EQ(Form->Scale(), fit * 1.25);
+  type(QKeySequence::ZoomOut);
+  EXPECT_DOUBLE_EQ(Form->Scale(), fit);
+  EXPECT_EQ(Printed, 0);
+  type(QKeySequence::Print);
+  EXPECT_EQ(Form->result(), QDialog::Accepted);
+  EXPECT_EQ(Printed, 1);
+
+  Open(Lines);
+  Form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+  QTest::keyClick(Form.get(), Qt::Key_Escape);
+  EXPECT_FALSE(Form->isVisible());
+  EXPECT_EQ(Form->result(), QDialog::Rejected);
   EXPECT_EQ(Printed, 1);
 }
 

@@ -39,16 +39,21 @@ TSheetCalls PrintedSheets(const std::vector<TRecordedCall>& calls) {
   return sheets;
 }
 
-// The draw calls of every laid-out sheet painted on a recording canvas.
+// The draw calls of a laid-out sheet painted on a recording canvas.
+std::vector<std::string> PaintedSheet(TRequestSheets& request, const TSheetOps& sheet) {
+  TRecordingCanvas canvas;
+  canvas.Font = request.Font();
+  for (const TDrawOp& op : sheet) PaintOp(op, canvas);
+  std::vector<std::string> calls;
+  for (const TRecordedCall& call : canvas.Device.Calls) calls.push_back(Describe(call));
+  return calls;
+}
+
+// The draw calls of every laid-out sheet, in order.
 TSheetCalls PaintedSheets(TRequestSheets& request) {
   TSheetCalls sheets;
-  for (int i = 0; const TSheetOps* sheet = request.Sheet(i); ++i) {
-    TRecordingCanvas canvas;
-    canvas.Font = request.Font();
-    for (const TDrawOp& op : *sheet) PaintOp(op, canvas);
-    sheets.emplace_back();
-    for (const TRecordedCall& call : canvas.Device.Calls) sheets.back().push_back(Describe(call));
-  }
+  for (int i = 0; const TSheetOps* sheet = request.Sheet(i); ++i)
+    sheets.push_back(PaintedSheet(request, *sheet));
   return sheets;
 }
 
@@ -88,6 +93,16 @@ const TRequestCase kRequestCases[] = {
     {"PackedFilesShareSheets",
      [](TPrintOptions& o) { o.PrintHeader = false; },
      {Lines(3, "first"), Lines(kLinesPerPage + 4, "second"), Lines(2, "third")},
+     false},
+    // Files of several sheets each: sheets begin inside each of them.
+    {"OneJobPerFileOfSeveralSheets",
+     [](TPrintOptions&) {},
+     {Lines(2 * kLinesPerPage + 5, "first"), Lines(3 * kLinesPerPage, "second"),
+      Lines(kLinesPerPage + 4, "third")}},
+    {"PackedFilesOfSeveralSheets",
+     [](TPrintOptions& o) { o.PrintLineNumber = true; },
+     {Lines(2 * kLinesPerPage + 5, "first"), Lines(3 * kLinesPerPage, "second"),
+      Lines(kLinesPerPage + 4, "third")},
      false},
     {"PageRangeOfOneFile",
      [](TPrintOptions& o) {
@@ -143,6 +158,21 @@ TEST_P(RequestSheetsTest, SheetsEqualThePrintedSheets) {
   for (std::size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(shown[i], expected[i]) << "sheet " << i;
   EXPECT_TRUE(request->Complete());
   EXPECT_EQ(request->SheetCount(), printed);
+
+  // With one sheet kept besides the first, the others are laid out again from where they began,
+  // whichever way the pages are turned.
+  request = LayOutOnPrinter(LoadRequestDocuments(paths), c.OneJobPerFile);
+  request->SetKeptSheets(1);
+  ASSERT_EQ(request->SheetCount(), printed);
+  std::vector<int> order;
+  for (int i = printed - 1; i >= 0; --i) order.push_back(i);
+  for (int i = 1; i < printed; i += 2) order.push_back(i);
+  for (const int i : order) {
+    const TSheetOps* sheet = request->Sheet(i);
+    ASSERT_NE(sheet, nullptr) << "sheet " << i;
+    EXPECT_EQ(PaintedSheet(*request, *sheet), expected[i]) << "sheet " << i;
+  }
+  EXPECT_EQ(request->SheetsKept(), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, RequestSheetsTest, testing::ValuesIn(kRequestCases),
@@ -161,6 +191,8 @@ TEST_F(RequestSheetsTest, LaysOutOnlyTheSheetsAskedFor) {
   ASSERT_NE(request->Sheet(9), nullptr);
   EXPECT_EQ(request->SheetsLaidOut(), 10);
   EXPECT_EQ(request->SheetCount(), 400);
+  // Not every sheet stays laid out: a long request holds a few besides its text.
+  EXPECT_EQ(request->SheetsKept(), TRequestSheets::kKeptSheets + 1);
   EXPECT_EQ(request->Sheet(400), nullptr);
   EXPECT_EQ(request->Sheet(-1), nullptr);
 }

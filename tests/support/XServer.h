@@ -1,0 +1,37 @@
+// A private X server for tests of real windows: Xvfb on the first free display, with a window
+// manager when a test needs one. Both end with their objects and never outlive the test process.
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+
+class TXvfb {
+ public:
+  // Starts Xvfb with one screen of `screen` ("WIDTHxHEIGHTxDEPTH"); the current test fails when it
+  // does not start.
+  explicit TXvfb(const std::string& screen = "640x480x24");
+  ~TXvfb();
+  TXvfb(const TXvfb&) = delete;
+  TXvfb& operator=(const TXvfb&) = delete;
+
+  // The display's name (":N"), or "" when the server did not start.
+  const std::string& Display() const { return Name; }
+
+ private:
+  pid_t Server = -1;
+  std::string Name;
+};
+
+// The window manager jwm on `display`, with a task bar and no tray, its configuration in `folder`.
+class TJwm {
+ public:
+  TJwm(const std::string& display, const std::filesystem::path& folder);
+  ~TJwm();
+  TJwm(const TJwm&) = delete;
+  TJwm& operator=(const TJwm&) = delete;
+
+ private:
+  pid_t Manager = -1;
+};
