@@ -164,8 +164,10 @@ INSTANTIATE_TEST_SUITE_P(
 // seen at every place in a word and in the bytes after the last whole word.
 INSTANTIATE_TEST_SUITE_P(
     AfterSevenBitRuns, ReadFileAllCaseTest,
-    testing::Values(TReadCase{"JisAfterARun", Repeat("x", 37) + kJis, 1,
-                              Repeat("x", 37) + "\x93\xFA\x96\x7B", true},
+    testing::Values(TReadCase{"JisAfterARun", Repeat("x", 40) + kJis, 1,
+                              Repeat("x", 40) + "\x93\xFA\x96\x7B", true},
+                    TReadCase{"JisAfterTheLastWord", Repeat("x", 16) + "\x1b$BF|", 1,
+                              Repeat("x", 16) + "\x93\xFA", true},
                     TReadCase{"ZeroByteEndingAWord", Repeat("x", 15) + "\0y"s, 1,
                               Repeat("x", 15) + " y", true},
                     TReadCase{"ZeroByteAfterTheLastWord", Repeat("x", 17) + "\0"s, 1,
