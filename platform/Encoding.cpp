@@ -88,6 +88,14 @@ inline TUtf8Sequence Utf8Sequence(std::string_view text, size_t i) {
   return {length, length};
 }
 
+// Whether `s` starts with a three-byte sequence whose lead byte allows every continuation (no
+// overlong form, no surrogate): the sequences of nearly all Japanese characters, told apart
+// before the general rules.
+inline bool IsPlainThreeBytes(const unsigned char* s, size_t left) {
+  return left >= 3 && s[0] >= 0xE1 && s[0] <= 0xEF && s[0] != 0xED && (s[1] & 0xC0) == 0x80 &&
+         (s[2] & 0xC0) == 0x80;
+}
+
 // The code point of the valid UTF-8 sequence of `length` bytes at `s`.
 char32_t DecodeUtf8(const unsigned char* s, size_t length) {
   if (length == 2) return (s[0] & 0x1Fu) << 6 | (s[1] & 0x3Fu);
@@ -124,16 +132,14 @@ size_t EncodeUtf8(char32_t code, char* out) {
 // takes two conversion steps for each.
 class TCp932Characters {
  public:
-  // Appends the Shift_JIS form of `code` to `out`, or the geta mark when code page 932 lacks it.
-  void Append(char32_t code, std::string& out) {
-    if (code >= kCached) {
-      Convert(code).AppendTo(out);
-      return;
-    }
+  // Writes the Shift_JIS form of `code` (one or two bytes), or the geta mark when code page 932
+  // lacks it, at `out`; returns the end of what it wrote.
+  char* Put(char32_t code, char* out) {
+    if (code >= kCached) return Convert(code).PutAt(out);
     if (Known.empty()) Known.resize(kCached);
     TCharacter& known = Known[code];
     if (known.Length == 0) known = Convert(code);
-    known.AppendTo(out);
+    return known.PutAt(out);
   }
 
  private:
@@ -143,7 +149,11 @@ class TCp932Characters {
   struct TCharacter {
     unsigned char Length = 0;  // 0: not asked yet
     char Bytes[2] = {};
-    void AppendTo(std::string& out) const { out.append(Bytes, Length); }
+    char* PutAt(char* out) const {
+      out[0] = Bytes[0];
+      out[1] = Bytes[1];
+      return out + Length;
+    }
   };
 
   TCharacter Convert(char32_t code) {
@@ -209,51 +219,69 @@ std::string SjisToUtf8(std::string_view sjis) {
 }
 
 std::string Utf8ToSjis(std::string_view utf8, std::string_view invalid) {
-  std::string out;
-  out.reserve(utf8.size());
   const auto* text = reinterpret_cast<const unsigned char*>(utf8.data());
-  // Seven-bit characters are the same bytes in code page 932; only the others are looked up.
-  for (size_t i = 0; i < utf8.size();) {
-    const size_t run = AsciiRun(text + i, utf8.size() - i);
-    out.append(utf8.data() + i, run);
-    i += run;
-    if (i == utf8.size()) break;
+  const size_t length = utf8.size();
+  // A character takes no more bytes in code page 932 than in UTF-8; only the replacement of an
+  // ill-formed part may take more, and makes room for itself.
+  std::string out(length, '\0');
+  size_t o = 0;
+  TCp932Characters& characters = Cp932Characters();
+  for (size_t i = 0; i < length;) {
+    if (text[i] < 0x80) {
+      // Seven-bit characters are the same bytes in code page 932.
+      const size_t run = AsciiRun(text + i, length - i);
+      std::memcpy(out.data() + o, text + i, run);
+      o += run;
+      i += run;
+      continue;
+    }
+    if (IsPlainThreeBytes(text + i, length - i)) {
+      o = characters.Put(DecodeUtf8(text + i, 3), out.data() + o) - out.data();
+      i += 3;
+      continue;
+    }
     const TUtf8Sequence sequence = Utf8Sequence(utf8, i);
     if (sequence.Length == 0) {
-      out += invalid;
       i += sequence.Skip;
+      const size_t needed = o + invalid.size() + (length - i);
+      if (needed > out.size()) out.resize(std::max(needed, out.size() + out.size() / 2));
+      std::memcpy(out.data() + o, invalid.data(), invalid.size());
+      o += invalid.size();
     } else {
-      Cp932Characters().Append(DecodeUtf8(text + i, sequence.Length), out);
+      o = characters.Put(DecodeUtf8(text + i, sequence.Length), out.data() + o) - out.data();
       i += sequence.Length;
     }
   }
+  out.resize(o);
   return out;
 }
 
 std::string Utf16ToSjis(std::string_view utf16, bool bigEndian) {
-  std::string out;
-  out.reserve(utf16.size() / 2 + 2);
   const auto* units = reinterpret_cast<const unsigned char*>(utf16.data());
   const auto unit = [&](size_t i) -> char32_t {
     return bigEndian ? units[i] << 8 | units[i + 1] : units[i + 1] << 8 | units[i];
   };
-  TCp932Characters& characters = Cp932Characters();
   const size_t length = utf16.size();
+  // Each unit becomes at most two bytes; a cut-off final byte becomes two.
+  std::string out(length + 2, '\0');
+  char* o = out.data();
+  TCp932Characters& characters = Cp932Characters();
   size_t i = 0;
   for (; i + 2 <= length; i += 2) {
     const char32_t u = unit(i);
     if (u < 0x80) {
-      out += static_cast<char>(u);
+      *o++ = static_cast<char>(u);
     } else if (u < 0xD800 || u > 0xDFFF) {
-      characters.Append(u, out);
+      o = characters.Put(u, o);
     } else if (u <= 0xDBFF && i + 4 <= length && unit(i + 2) >= 0xDC00 && unit(i + 2) <= 0xDFFF) {
-      characters.Append(0x10000 + ((u - 0xD800) << 10) + (unit(i + 2) - 0xDC00), out);
+      o = characters.Put(0x10000 + ((u - 0xD800) << 10) + (unit(i + 2) - 0xDC00), o);
       i += 2;
     } else {
-      out += kGetaMark;  // a lone surrogate
+      o = std::copy(kGetaMark.begin(), kGetaMark.end(), o);  // a lone surrogate
     }
   }
-  if (i < length) out += kGetaMark;  // a cut-off final unit
+  if (i < length) o = std::copy(kGetaMark.begin(), kGetaMark.end(), o);  // a cut-off final unit
+  out.resize(o - out.data());
   return out;
 }
 
@@ -277,6 +305,11 @@ TUtf8Census CountUtf8(std::string_view text) {
   for (size_t i = 0; i < text.size();) {
     if (bytes[i] < 0x80) {
       i += AsciiRun(bytes + i, text.size() - i);
+      continue;
+    }
+    if (IsPlainThreeBytes(bytes + i, text.size() - i)) {
+      ++census.Wide;
+      i += 3;
       continue;
     }
     const TUtf8Sequence sequence = Utf8Sequence(text, i);
