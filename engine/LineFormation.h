@@ -45,9 +45,9 @@ class TCharWidths {
   std::vector<int> Double;  // lead byte * 256 + trail byte; allocated at the first double-byte
 };
 
-// The line formation state of one document: StartText takes its text, NextLine cuts the next
-// piece, until HasText is false. Reads TabSpace and NewPageCharAvailable of `options` at every tab
-// and form feed.
+// The line formation state of one document: StartText or TakeText gives it its text, NextLine cuts
+// the next piece, until HasText is false. Reads TabSpace and NewPageCharAvailable of `options` at
+// every tab and form feed.
 //
 // Line breaks are read as they stand: CR LF, a lone CR and a lone LF each end a source line (so LF
 // CR is two breaks), and the byte after a Shift_JIS lead byte is never taken for a break. The text
