@@ -118,6 +118,13 @@ std::string TLineFormer::NextLine(int available) {
     if (kind == kPlain) {
       width += Widths.OfByte(MeasureText, b);
       ++pos;
+      // The rest of a run of plain bytes, while it fits: the piece is no longer empty.
+      while (pos < end && width < available) {
+        const auto next = static_cast<unsigned char>(text[pos]);
+        if (kByteClasses[next] != kPlain) break;
+        width += Widths.OfByte(MeasureText, next);
+        ++pos;
+      }
     } else if (kind == kLead) {
       // A lead byte goes with its trail byte; a lead byte that ends the text goes alone.
       if (pos + 1 < end) {
