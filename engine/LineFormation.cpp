@@ -1,28 +1,40 @@
 #include "engine/LineFormation.h"
 
 #include <algorithm>
+#include <array>
 
 #include "platform/Encoding.h"
 
-std::string NormalizeLineBreaks(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + text.size() / 32 + 2);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\r') {
-      out += "\r\n";
-      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else if (c == '\n') {
-      out += "\r\n";
-    } else if (IsLeadByte(static_cast<unsigned char>(c)) && i + 1 < text.size()) {
-      out += c;
-      out += text[++i];
-    } else {
-      out += c;
-    }
+namespace {
+
+// How line formation treats each byte.
+enum TByteClass : unsigned char {
+  kPlain,      // copied as it is
+  kLead,       // a Shift_JIS lead byte: copied with the byte after it
+  kTab,        // expanded to the next tab stop
+  kFormFeed,   // a page break where form feeds are honoured, else copied
+  kBlank,      // a control byte, printed as a blank
+  kLineBreak,  // CR or LF: ends the source line
+};
+
+constexpr std::array<TByteClass, 256> kByteClasses = [] {
+  std::array<TByteClass, 256> classes{};
+  for (int b = 0; b < 256; ++b) {
+    if (IsLeadByte(static_cast<unsigned char>(b)))
+      classes[b] = kLead;
+    else if (b <= 0x08 || (b >= 0x10 && b <= 0x1F))
+      classes[b] = kBlank;
+    else
+      classes[b] = kPlain;
   }
-  return out;
-}
+  classes['\t'] = kTab;
+  classes['\f'] = kFormFeed;
+  classes['\r'] = kLineBreak;
+  classes['\n'] = kLineBreak;
+  return classes;
+}();
+
+}  // namespace
 
 void TCharWidths::Clear() {
   HasFont = false;
@@ -42,12 +54,17 @@ int TCharWidths::Measure(const TTextWidthFunction& textWidth, unsigned char b) {
   return Single[b] = textWidth(Font, std::string_view(&c, 1));
 }
 
-int TCharWidths::Of(const TTextWidthFunction& textWidth, const char* c, std::size_t length) {
-  if (length == 1) return OfByte(textWidth, static_cast<unsigned char>(c[0]));
+int TCharWidths::MeasurePair(const TTextWidthFunction& textWidth, unsigned char lead,
+                             unsigned char trail) {
   if (Double.empty()) Double.assign(256 * 256, -1);
-  int& known = Double[static_cast<unsigned char>(c[0]) * 256u + static_cast<unsigned char>(c[1])];
-  if (known < 0) known = textWidth(Font, std::string_view(c, 2));
-  return known;
+  const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+  return Double[lead * 256u + trail] = textWidth(Font, std::string_view(pair, 2));
+}
+
+int TCharWidths::Of(const TTextWidthFunction& textWidth, const char* c, std::size_t length) {
+  const auto first = static_cast<unsigned char>(c[0]);
+  if (length == 1) return OfByte(textWidth, first);
+  return OfPair(textWidth, first, static_cast<unsigned char>(c[1]));
 }
 
 void TLineFormer::SetFont(const TFont& font) {
@@ -66,10 +83,18 @@ void TLineFormer::ReturnTo(const TPlace& place) {
 }
 
 void TLineFormer::StartText(std::string_view text) {
-  Text = NormalizeLineBreaks(text);
-  RestPos = 0;
-  LinePos = LineEnd = 0;
-  PendingLine = false;
+  Text.assign(text);
+  TextTaken();
+}
+
+void TLineFormer::TakeText(std::string&& text) {
+  Text = std::move(text);
+  TextTaken();
+}
+
+void TLineFormer::TextTaken() {
+  Pos = 0;
+  InLine = PendingLine = false;
   // None of the bytes that show nothing can be the trail byte of a double-byte character, so the
   // text is read from its end.
   const auto drawable = std::find_if(Text.rbegin(), Text.rend(),
@@ -77,53 +102,79 @@ void TLineFormer::StartText(std::string_view text) {
   DrawableEnd = static_cast<std::size_t>(Text.rend() - drawable);
 }
 
-void TLineFormer::TakeSourceLine() {
-  const std::size_t lineBreak = Text.find("\r\n", RestPos);
-  LinePos = RestPos;
-  if (lineBreak == std::string::npos) {
-    LineEnd = RestPos = Text.size();
-  } else {
-    LineEnd = lineBreak;
-    RestPos = lineBreak + 2;
-  }
-}
-
 std::string TLineFormer::NextLine(int available) {
-  FirstPiece = PendingLine || LinePos == LineEnd;
-  if (FirstPiece && !PendingLine) TakeSourceLine();
+  FirstPiece = PendingLine || !InLine;
   PendingLine = false;
+  InLine = true;
 
+  const char* const text = Text.data();
+  const std::size_t end = Text.size();
+  std::size_t pos = Pos;
   std::string piece;
+  // Bytes from `run` to `pos` go into the piece as they are, appended in one go.
+  std::size_t run = pos;
+  const auto pieceLength = [&] { return piece.size() + (pos - run); };
+  const auto flush = [&] {
+    piece.append(text + run, pos - run);
+    run = pos;
+  };
   // The piece's width, kept as the sum of its characters' widths.
   int width = 0;
-  while (!(width >= available && !piece.empty()) && LinePos < LineEnd) {
-    const auto b = static_cast<unsigned char>(Text[LinePos]);
-    if (b == '\t') {
-      ++LinePos;
-      const int tab = Options.TabSpace();
-      if (tab > 0) {
-        const int spaces = tab - static_cast<int>(piece.size() % tab);
-        piece.append(spaces, ' ');
-        width += spaces * Widths.OfByte(MeasureText, ' ');
+  while (pos < end && !(width >= available && pieceLength() > 0)) {
+    const auto b = static_cast<unsigned char>(text[pos]);
+    TByteClass kind = kByteClasses[b];
+    if (kind == kFormFeed && !Options.NewPageCharAvailable) kind = kPlain;
+    if (kind == kPlain) {
+      width += Widths.OfByte(MeasureText, b);
+      ++pos;
+      // The rest of a run of plain bytes, while it fits: the piece is no longer empty.
+      while (pos < end && width < available) {
+        const auto next = static_cast<unsigned char>(text[pos]);
+        if (kByteClasses[next] != kPlain) break;
+        width += Widths.OfByte(MeasureText, next);
+        ++pos;
       }
-    } else if (b == '\f' && Options.NewPageCharAvailable) {
-      // What follows the form feed becomes a source line of its own.
-      ++LinePos;
-      PendingLine = true;
-      PageBreakRequested = true;
-      break;
-    } else if (b <= 0x08 || (b >= 0x10 && b <= 0x1F)) {
-      ++LinePos;
-      piece += ' ';
-      width += Widths.OfByte(MeasureText, ' ');
-    } else {
+    } else if (kind == kLead) {
       // A lead byte goes with its trail byte; a lead byte that ends the text goes alone.
-      const std::size_t length = IsLeadByte(b) && LinePos + 1 < LineEnd ? 2 : 1;
-      width += Widths.Of(MeasureText, Text.data() + LinePos, length);
-      piece.append(Text, LinePos, length);
-      LinePos += length;
+      if (pos + 1 < end) {
+        width += Widths.OfPair(MeasureText, b, static_cast<unsigned char>(text[pos + 1]));
+        pos += 2;
+      } else {
+        width += Widths.OfByte(MeasureText, b);
+        ++pos;
+      }
+    } else if (kind == kLineBreak) {
+      break;
+    } else {
+      flush();
+      ++pos;
+      run = pos;
+      if (kind == kTab) {
+        const int tab = Options.TabSpace();
+        if (tab > 0) {
+          const int spaces = tab - static_cast<int>(piece.size() % tab);
+          piece.append(spaces, ' ');
+          width += spaces * Widths.OfByte(MeasureText, ' ');
+        }
+      } else if (kind == kBlank) {
+        piece += ' ';
+        width += Widths.OfByte(MeasureText, ' ');
+      } else {
+        // A form feed: what follows it on its line becomes a source line of its own.
+        PendingLine = true;
+        PageBreakRequested = true;
+        break;
+      }
     }
   }
+  flush();
+  // A source line whose rest is empty is done: its line break is passed over.
+  if (!PendingLine &&
+      (pos == end || kByteClasses[static_cast<unsigned char>(text[pos])] == kLineBreak)) {
+    InLine = false;
+    if (pos < end) pos += text[pos] == '\r' && pos + 1 < end && text[pos + 1] == '\n' ? 2 : 1;
+  }
+  Pos = pos;
   return piece;
 }
 

@@ -12,11 +12,6 @@
 #include "platform/Graphics.h"
 #include "settings/PrintOptions.h"
 
-// Brings every line break into the form CR LF: a lone CR and a lone LF each become CR LF (so LF CR
-// gives two breaks). A Shift_JIS lead byte is copied with the byte after it, which is never taken
-// for a line break.
-std::string NormalizeLineBreaks(std::string_view text);
-
 // Widths of the characters of one font, measured once each. Widths are additive, so the width of
 // a text is the sum of the widths of its characters.
 class TCharWidths {
@@ -32,9 +27,17 @@ class TCharWidths {
     const int known = Single[b];
     return known >= 0 ? known : Measure(textWidth, b);
   }
+  int OfPair(const TTextWidthFunction& textWidth, unsigned char lead, unsigned char trail) {
+    if (!Double.empty()) {
+      const int known = Double[lead * 256u + trail];
+      if (known >= 0) return known;
+    }
+    return MeasurePair(textWidth, lead, trail);
+  }
 
  private:
   int Measure(const TTextWidthFunction& textWidth, unsigned char b);
+  int MeasurePair(const TTextWidthFunction& textWidth, unsigned char lead, unsigned char trail);
 
   TFont Font;
   bool HasFont = false;
@@ -42,9 +45,13 @@ class TCharWidths {
   std::vector<int> Double;  // lead byte * 256 + trail byte; allocated at the first double-byte
 };
 
-// The line formation state of one document: StartText normalises its text, NextLine cuts the next
-// piece, until HasText is false. Reads TabSpace and NewPageCharAvailable of `options` at every tab
-// and form feed.
+// The line formation state of one document: StartText or TakeText gives it its text, NextLine cuts
+// the next piece, until HasText is false. Reads TabSpace and NewPageCharAvailable of `options` at
+// every tab and form feed.
+//
+// Line breaks are read as they stand: CR LF, a lone CR and a lone LF each end a source line (so LF
+// CR is two breaks), and the byte after a Shift_JIS lead byte is never taken for a break. The text
+// is walked once, without a normalised copy.
 class TLineFormer {
  public:
   TLineFormer(const TPrintOptions& options, TTextWidthFunction textWidth)
@@ -59,18 +66,20 @@ class TLineFormer {
   const TFont& Font() const { return PrintFont; }
 
   void StartText(std::string_view text);
-  bool HasText() const { return RestPos < Text.size() || LinePos < LineEnd || PendingLine; }
+  // The same, taking over `text` without a copy.
+  void TakeText(std::string&& text);
+  bool HasText() const { return Pos < Text.size() || PendingLine; }
   // The next piece, of width `available` or, by its last character, a little more. A piece that
   // is still empty always takes its first character, so that a page without room makes progress.
   std::string NextLine(int available);
   // Whether the text not yet cut shows nothing on paper (blanks, tabs, line breaks, form feeds and
   // other control bytes only).
-  bool RestIsBlank() const { return LinePos >= DrawableEnd; }
+  bool RestIsBlank() const { return Pos >= DrawableEnd; }
   // Width of `sjis` in the font, from the widths of its characters.
   int TextWidth(std::string_view sjis);
 
-  // How far the document has come: bytes of its text (line breaks made CR LF) cut, and in all.
-  std::size_t TextDone() const { return LinePos; }
+  // How far the document has come: bytes of its text cut, and in all.
+  std::size_t TextDone() const { return Pos; }
   std::size_t TextSize() const { return Text.size(); }
 
   // Where the cutting stands in the text, to come back to while the text stays the same.
@@ -84,20 +93,20 @@ class TLineFormer {
   void ReturnTo(const TPlace& place);
 
  private:
-  void TakeSourceLine();
+  void TextTaken();
 
   const TPrintOptions& Options;
   TTextWidthFunction MeasureText;
   TFont PrintFont;
   TCharWidths Widths;
 
-  // The normalised text; the unread text (RestText) starts at RestPos, the unprinted part of the
-  // current source line (LineRest) is [LinePos, LineEnd). After a form feed that part is a source
-  // line of its own, still to be begun (PendingLine).
+  // The text; what is not cut yet starts at Pos. Within a source line (InLine) that is the
+  // unprinted rest of the line, which runs to the next line break; between lines it is the next
+  // line. After a form feed the rest of its line is a source line of its own, still to be begun
+  // (PendingLine).
   std::string Text;
-  std::size_t RestPos = 0;
-  std::size_t LinePos = 0;
-  std::size_t LineEnd = 0;
+  std::size_t Pos = 0;
+  bool InLine = false;
   bool PendingLine = false;
   // One past the last byte of Text that prints as more than blank space.
   std::size_t DrawableEnd = 0;

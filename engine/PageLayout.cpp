@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
+#include <utility>
 
 #include "platform/Encoding.h"
 
@@ -72,6 +73,18 @@ void TPageLayout::BeginJob() {
 
 void TPageLayout::BeginDocument(const std::string& title, const std::string& dateTimeText,
                                 std::string_view text, TDrawSink& sink) {
+  Lines.StartText(text);
+  BeginTakenDocument(title, dateTimeText, sink);
+}
+
+void TPageLayout::BeginDocument(const std::string& title, const std::string& dateTimeText,
+                                std::string&& text, TDrawSink& sink) {
+  Lines.TakeText(std::move(text));
+  BeginTakenDocument(title, dateTimeText, sink);
+}
+
+void TPageLayout::BeginTakenDocument(const std::string& title, const std::string& dateTimeText,
+                                     TDrawSink& sink) {
   TPageState& s = PageState;
   s.DocumentTitle = title;
   s.DateTimeText = dateTimeText;
@@ -79,7 +92,6 @@ void TPageLayout::BeginDocument(const std::string& title, const std::string& dat
   s.RangeLast = std::max(Options.PageMin(), Options.PageMax());
   // The upper end at its maximum means the end of the document, however long it is.
   if (s.RangeLast == TPrintOptions::kPageMaxMax) s.RangeLast = std::numeric_limits<int>::max();
-  Lines.StartText(text);
   Ended = false;
   s.LineNumber = 0;
   s.PageNumber = 0;

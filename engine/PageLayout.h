@@ -82,6 +82,9 @@ class TPageLayout {
   // and its first page placed.
   void BeginDocument(const std::string& title, const std::string& dateTimeText,
                      std::string_view text, TDrawSink& sink);
+  // The same, taking over `text` without a copy.
+  void BeginDocument(const std::string& title, const std::string& dateTimeText, std::string&& text,
+                     TDrawSink& sink);
   // Until the document has ended (text used up, page range exhausted or only blank text left).
   bool Running() const { return !Ended && Lines.HasText(); }
   // Lays out the next piece; true when the page is done and the next one is due (AdvancePage).
@@ -112,6 +115,9 @@ class TPageLayout {
   void ReturnTo(const TMark& mark);
 
  private:
+  // Begins a document whose text Lines has taken.
+  void BeginTakenDocument(const std::string& title, const std::string& dateTimeText,
+                          TDrawSink& sink);
   int LineAdvance() const;
   bool PagePrinted() const;
   int HeaderWidth(const std::string& text, int sizeIncrease) const;

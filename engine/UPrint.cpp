@@ -1,5 +1,7 @@
 #include "engine/UPrint.h"
 
+#include <utility>
+
 #include "engine/UTimeString.h"
 #include "platform/Forms.h"
 #include "printer/KwPrinters.h"
@@ -75,11 +77,11 @@ void TPrintEngine::SetUpJob() {
   Layout.BeginJob();
 }
 
-void TPrintEngine::PrintDocument(const std::string& title, const std::string& text) {
+void TPrintEngine::PrintDocument(const std::string& title, std::string text) {
   if (InDocument) throw EPrinter(std::string(kBusy));
   TFlagScope printing(InDocument);
   TPrinterSink printer;
-  Layout.BeginDocument(title, MakeDateTimeText(), text, printer);
+  Layout.BeginDocument(title, MakeDateTimeText(), std::move(text), printer);
   while (Layout.Running()) {
     Application().ProcessMessages();
     if (!Layout.LayOutPiece(printer)) continue;

@@ -36,12 +36,12 @@ class TPrintEngine {
   // checked, and the job's first page on the left half of its first sheet.
   void SetUpJob();
 
-  // Prints one document of the open job.
-  void PrintDocument(const std::string& title, const std::string& text);
+  // Prints one document of the open job; the engine keeps `text` while it lays it out.
+  void PrintDocument(const std::string& title, std::string text);
   // Called at the message pump between two pages of a document, before the next page begins; it
   // may raise to end the request there.
   std::function<void()> OnPageBoundary;
-  // How far the document has come: bytes of its text (line breaks made CR LF) laid out, and in all.
+  // How far the document has come: bytes of its text laid out, and in all.
   std::size_t TextDone() const { return Layout.Lines.TextDone(); }
   std::size_t TextSize() const { return Layout.Lines.TextSize(); }
 

@@ -108,14 +108,14 @@ int RunRequest(int documentCount, TBody body) {
 }
 
 // Prints one document of the open job as the request's `index`-th, telling its progress.
-void PrintDocumentTold(int index, const std::string& title, const std::string& text) {
+void PrintDocumentTold(int index, const std::string& title, std::string text) {
   TPrintEngine& engine = PrintEngine();
   TPrintProgress& now = Request->Now;
   now.FileIndex = index;
   now.FileName = SjisToUtf8(title);
   now.Page = 0;
   now.BytesDone = 0;
-  engine.PrintDocument(title, text);
+  engine.PrintDocument(title, std::move(text));
   now.BytesDone = now.BytesTotal = engine.TextSize();
   now.Page = engine.PageState().PageNumber;
   Request->TakeSheets(engine.PageState());
@@ -216,7 +216,7 @@ int PrintFiles(const std::vector<std::string>& paths, bool OneJobPerFile,
         const std::string title = TitleOf(path);
         BeginJob(title);
         try {
-          PrintDocumentTold(index, title, text);
+          PrintDocumentTold(index, title, std::move(text));
         } catch (const std::bad_alloc&) {
           AbortOpenJob();
           ReportOutOfMemory(path, notPrinted);
@@ -236,7 +236,7 @@ int PrintFiles(const std::vector<std::string>& paths, bool OneJobPerFile,
         ++index;
         if (!load(path)) continue;
         try {
-          PrintDocumentTold(index, TitleOf(path), text);
+          PrintDocumentTold(index, TitleOf(path), std::move(text));
           printed.push_back(path);
         } catch (const std::bad_alloc&) {
           ReportOutOfMemory(path, notPrinted);

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -66,17 +67,16 @@ bool PrintNonText(const std::string& name) {
 bool ReadStandardInput(std::string& text) {
   std::string bytes;
   try {
-    char buffer[65536];
-    for (;;) {
-      const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-      if (n == 0) break;
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        MessageDlg("標準入力を読めません: " + std::string(std::strerror(errno)),
-                   TMsgDlgType::mtError, mbOK);
-        return false;
-      }
-      bytes.append(buffer, n);
+    // A file redirected to standard input is read in one piece from where it stands.
+    struct stat st;
+    const std::size_t size = ::fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode)
+                                 ? static_cast<std::size_t>(std::max<off_t>(
+                                       st.st_size - ::lseek(STDIN_FILENO, 0, SEEK_CUR), 0))
+                                 : 0;
+    if (!ReadOpenFile(STDIN_FILENO, size, bytes)) {
+      MessageDlg("標準入力を読めません: " + std::string(std::strerror(errno)), TMsgDlgType::mtError,
+                 mbOK);
+      return false;
     }
     text = DecodeFileText(std::move(bytes), 1);
   } catch (const std::bad_alloc&) {

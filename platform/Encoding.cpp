@@ -4,13 +4,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
 constexpr size_t kPiece = 1024;
 
-// One iconv conversion descriptor for the life of a call.
+// One iconv conversion descriptor, closed with its owner.
 class TIconv {
  public:
   TIconv(const char* to, const char* from) : Cd(iconv_open(to, from)) {
@@ -18,6 +21,7 @@ class TIconv {
       throw std::runtime_error("文字コードの変換を準備できません");
   }
   ~TIconv() { iconv_close(Cd); }
+  iconv_t Get() const { return Cd; }
   TIconv(const TIconv&) = delete;
   TIconv& operator=(const TIconv&) = delete;
 
@@ -56,7 +60,7 @@ struct TUtf8Sequence {
   bool Cut = false;
 };
 
-TUtf8Sequence Utf8Sequence(std::string_view text, size_t i) {
+inline TUtf8Sequence Utf8Sequence(std::string_view text, size_t i) {
   const auto b = static_cast<unsigned char>(text[i]);
   if (b < 0x80) return {1, 1};
   size_t length;
@@ -84,6 +88,117 @@ TUtf8Sequence Utf8Sequence(std::string_view text, size_t i) {
   return {length, length};
 }
 
+// Whether `s` starts with a three-byte sequence whose lead byte allows every continuation (no
+// overlong form, no surrogate): the sequences of nearly all Japanese characters, told apart
+// before the general rules.
+inline bool IsPlainThreeBytes(const unsigned char* s, size_t left) {
+  return left >= 3 && s[0] >= 0xE1 && s[0] <= 0xEF && s[0] != 0xED && (s[1] & 0xC0) == 0x80 &&
+         (s[2] & 0xC0) == 0x80;
+}
+
+// The code point of the valid UTF-8 sequence of `length` bytes at `s`.
+char32_t DecodeUtf8(const unsigned char* s, size_t length) {
+  if (length == 2) return (s[0] & 0x1Fu) << 6 | (s[1] & 0x3Fu);
+  if (length == 3) return (s[0] & 0x0Fu) << 12 | (s[1] & 0x3Fu) << 6 | (s[2] & 0x3Fu);
+  return (s[0] & 0x07u) << 18 | (s[1] & 0x3Fu) << 12 | (s[2] & 0x3Fu) << 6 | (s[3] & 0x3Fu);
+}
+
+// `code` (a Unicode scalar value) in UTF-8 at `out`; returns the number of bytes.
+size_t EncodeUtf8(char32_t code, char* out) {
+  if (code < 0x80) {
+    out[0] = static_cast<char>(code);
+    return 1;
+  }
+  if (code < 0x800) {
+    out[0] = static_cast<char>(0xC0 | code >> 6);
+    out[1] = static_cast<char>(0x80 | (code & 0x3F));
+    return 2;
+  }
+  if (code < 0x10000) {
+    out[0] = static_cast<char>(0xE0 | code >> 12);
+    out[1] = static_cast<char>(0x80 | (code >> 6 & 0x3F));
+    out[2] = static_cast<char>(0x80 | (code & 0x3F));
+    return 3;
+  }
+  out[0] = static_cast<char>(0xF0 | code >> 18);
+  out[1] = static_cast<char>(0x80 | (code >> 12 & 0x3F));
+  out[2] = static_cast<char>(0x80 | (code >> 6 & 0x3F));
+  out[3] = static_cast<char>(0x80 | (code & 0x3F));
+  return 4;
+}
+
+// Unicode characters in code page 932 as iconv converts them, asked of iconv once per character
+// and thread: a text uses few distinct characters many times, and iconv's own way through UTF-8
+// takes two conversion steps for each.
+class TCp932Characters {
+ public:
+  // Writes the Shift_JIS form of `code` (one or two bytes), or the geta mark when code page 932
+  // lacks it, at `out`; returns the end of what it wrote.
+  char* Put(char32_t code, char* out) {
+    if (code >= kCached) return Convert(code).PutAt(out);
+    if (Known.empty()) Known.resize(kCached);
+    TCharacter& known = Known[code];
+    if (known.Length == 0) known = Convert(code);
+    return known.PutAt(out);
+  }
+
+ private:
+  // Characters of the Basic Multilingual Plane are kept; code page 932 holds none beyond it.
+  static constexpr char32_t kCached = 0x10000;
+
+  struct TCharacter {
+    unsigned char Length = 0;  // 0: not asked yet
+    char Bytes[2] = {};
+    char* PutAt(char* out) const {
+      out[0] = Bytes[0];
+      out[1] = Bytes[1];
+      return out + Length;
+    }
+  };
+
+  TCharacter Convert(char32_t code) {
+    char utf8[4];
+    char* in = utf8;
+    size_t inLeft = EncodeUtf8(code, utf8);
+    char sjis[8];
+    char* outPtr = sjis;
+    size_t outLeft = sizeof sjis;
+    const size_t rc = iconv(Cd.Get(), &in, &inLeft, &outPtr, &outLeft);
+    const size_t length = outPtr - sjis;
+    TCharacter character;
+    if (rc == static_cast<size_t>(-1) || inLeft != 0 || length == 0 || length > 2) {
+      iconv(Cd.Get(), nullptr, nullptr, nullptr, nullptr);
+      character.Length = 2;
+      std::copy(kGetaMark.begin(), kGetaMark.end(), character.Bytes);
+    } else {
+      character.Length = static_cast<unsigned char>(length);
+      std::copy(sjis, sjis + length, character.Bytes);
+    }
+    return character;
+  }
+
+  TIconv Cd{"CP932", "UTF-8"};
+  std::vector<TCharacter> Known;
+};
+
+TCp932Characters& Cp932Characters() {
+  thread_local TCp932Characters characters;
+  return characters;
+}
+
+// The length of the run of 7-bit bytes at the start of `text`.
+size_t AsciiRun(const unsigned char* text, size_t length) {
+  size_t i = 0;
+  // Eight bytes at a time while none has its high bit set.
+  for (; i + 8 <= length; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text + i, 8);
+    if (word & 0x8080808080808080u) break;
+  }
+  while (i < length && text[i] < 0x80) ++i;
+  return i;
+}
+
 }  // namespace
 
 std::string SjisToUtf8(std::string_view sjis) {
@@ -104,40 +219,79 @@ std::string SjisToUtf8(std::string_view sjis) {
 }
 
 std::string Utf8ToSjis(std::string_view utf8, std::string_view invalid) {
-  TIconv cd("CP932", "UTF-8");
-  std::string out;
-  out.reserve(utf8.size());
-  const char* in = utf8.data();
-  size_t left = utf8.size();
-  while (!cd.Convert(in, left, out)) {
-    const TUtf8Sequence sequence = Utf8Sequence(std::string_view(in, left), 0);
-    out += sequence.Length == 0 ? invalid : kGetaMark;
-    const size_t skip = sequence.Length == 0 ? sequence.Skip : sequence.Length;
-    in += skip;
-    left -= skip;
+  const auto* text = reinterpret_cast<const unsigned char*>(utf8.data());
+  const size_t length = utf8.size();
+  // A character takes no more bytes in code page 932 than in UTF-8; only the replacement of an
+  // ill-formed part may take more, and makes room for itself.
+  std::string out(length, '\0');
+  size_t o = 0;
+  TCp932Characters& characters = Cp932Characters();
+  for (size_t i = 0; i < length;) {
+    if (text[i] < 0x80) {
+      // Seven-bit characters are the same bytes in code page 932.
+      const size_t run = AsciiRun(text + i, length - i);
+      std::memcpy(out.data() + o, text + i, run);
+      o += run;
+      i += run;
+      continue;
+    }
+    if (IsPlainThreeBytes(text + i, length - i)) {
+      o = characters.Put(DecodeUtf8(text + i, 3), out.data() + o) - out.data();
+      i += 3;
+      continue;
+    }
+    const TUtf8Sequence sequence = Utf8Sequence(utf8, i);
+    if (sequence.Length == 0) {
+      i += sequence.Skip;
+      const size_t needed = o + invalid.size() + (length - i);
+      if (needed > out.size()) out.resize(std::max(needed, out.size() + out.size() / 2));
+      std::memcpy(out.data() + o, invalid.data(), invalid.size());
+      o += invalid.size();
+    } else {
+      o = characters.Put(DecodeUtf8(text + i, sequence.Length), out.data() + o) - out.data();
+      i += sequence.Length;
+    }
   }
+  out.resize(o);
   return out;
 }
 
 std::string Utf16ToSjis(std::string_view utf16, bool bigEndian) {
-  // Through UTF-8, so that one replacement rule serves both.
-  TIconv cd("UTF-8", bigEndian ? "UTF-16BE" : "UTF-16LE");
-  std::string utf8;
-  utf8.reserve(utf16.size() * 3 / 2);
-  const char* in = utf16.data();
-  size_t left = utf16.size();
-  while (!cd.Convert(in, left, utf8)) {
-    // A lone surrogate or a cut-off final unit.
-    utf8 += "\xEF\xBF\xBD";
-    const size_t skip = left >= 2 ? 2 : left;
-    in += skip;
-    left -= skip;
+  const auto* units = reinterpret_cast<const unsigned char*>(utf16.data());
+  const auto unit = [&](size_t i) -> char32_t {
+    return bigEndian ? units[i] << 8 | units[i + 1] : units[i + 1] << 8 | units[i];
+  };
+  const size_t length = utf16.size();
+  // Each unit becomes at most two bytes; a cut-off final byte becomes two.
+  std::string out(length + 2, '\0');
+  char* o = out.data();
+  TCp932Characters& characters = Cp932Characters();
+  size_t i = 0;
+  for (; i + 2 <= length; i += 2) {
+    const char32_t u = unit(i);
+    if (u < 0x80) {
+      *o++ = static_cast<char>(u);
+    } else if (u < 0xD800 || u > 0xDFFF) {
+      o = characters.Put(u, o);
+    } else if (u <= 0xDBFF && i + 4 <= length && unit(i + 2) >= 0xDC00 && unit(i + 2) <= 0xDFFF) {
+      o = characters.Put(0x10000 + ((u - 0xD800) << 10) + (unit(i + 2) - 0xDC00), o);
+      i += 2;
+    } else {
+      o = std::copy(kGetaMark.begin(), kGetaMark.end(), o);  // a lone surrogate
+    }
   }
-  return Utf8ToSjis(utf8);
+  if (i < length) o = std::copy(kGetaMark.begin(), kGetaMark.end(), o);  // a cut-off final unit
+  out.resize(o - out.data());
+  return out;
 }
 
 bool IsValidUtf8(std::string_view text) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   for (size_t i = 0; i < text.size();) {
+    if (bytes[i] < 0x80) {
+      i += AsciiRun(bytes + i, text.size() - i);
+      continue;
+    }
     const TUtf8Sequence sequence = Utf8Sequence(text, i);
     if (sequence.Length == 0) return false;
     i += sequence.Length;
@@ -147,7 +301,17 @@ bool IsValidUtf8(std::string_view text) {
 
 TUtf8Census CountUtf8(std::string_view text) {
   TUtf8Census census;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   for (size_t i = 0; i < text.size();) {
+    if (bytes[i] < 0x80) {
+      i += AsciiRun(bytes + i, text.size() - i);
+      continue;
+    }
+    if (IsPlainThreeBytes(bytes + i, text.size() - i)) {
+      ++census.Wide;
+      i += 3;
+      continue;
+    }
     const TUtf8Sequence sequence = Utf8Sequence(text, i);
     if (sequence.Length == 2)
       ++census.Narrow;

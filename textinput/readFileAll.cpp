@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <string_view>
@@ -46,20 +47,8 @@ TFileDescriptor OpenForReading(const std::string& path) {
 std::string ReadAll(TFileDescriptor& file, const std::string& path) {
   struct stat st;
   if (::fstat(file.Get(), &st) != 0) RaiseInOutError(path);
-  std::string bytes(static_cast<size_t>(st.st_size), '\0');
-  size_t done = 0;
-  // read() may return less than asked (large files, a file shrinking meanwhile): go on until the
-  // size taken at the start is reached or the file ends.
-  while (done < bytes.size()) {
-    const ssize_t n = ::read(file.Get(), bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      RaiseInOutError(path);
-    }
-    if (n == 0) break;
-    done += static_cast<size_t>(n);
-  }
-  bytes.resize(done);
+  std::string bytes;
+  if (!ReadOpenFile(file.Get(), static_cast<std::size_t>(st.st_size), bytes)) RaiseInOutError(path);
   if (!file.Close()) RaiseInOutError(path);
   return bytes;
 }
@@ -83,6 +72,32 @@ bool IsWellFormedSjis(std::string_view text) {
 
 }  // namespace
 
+bool ReadOpenFile(int fd, std::size_t size, std::string& bytes) {
+  // Without a size, in pieces that grow with what has come.
+  constexpr std::size_t kFirstPiece = 64 * 1024;
+  const bool sized = size > 0;
+  bytes.resize(sized ? size : kFirstPiece);
+  std::size_t done = 0;
+  for (;;) {
+    if (done == bytes.size()) {
+      if (sized) break;
+      bytes.resize(2 * bytes.size());
+    }
+    const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      bytes.clear();
+      errno = error;
+      return false;
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  bytes.resize(done);
+  return true;
+}
+
 bool IsClearlyUtf8(std::string_view text) {
   const TUtf8Census census = CountUtf8(text);
   if (census.Invalid == 0) {
@@ -99,7 +114,28 @@ bool IsClearlyUtf8(std::string_view text) {
 namespace {
 
 void BlankZeroBytes(std::string& text) {
-  std::replace(text.begin(), text.end(), '\0', ' ');
+  // Most texts hold none: looked for at memchr's speed, replaced from the first one on.
+  const auto* zero = static_cast<const char*>(std::memchr(text.data(), 0, text.size()));
+  if (zero) std::replace(text.begin() + (zero - text.data()), text.end(), '\0', ' ');
+}
+
+// Seven-bit text without 0x00 and ESC bytes, which decoding leaves as it is: it holds no byte
+// sequence of a Unicode or Japanese encoding and no zero byte to blank.
+bool IsPlainAscii(std::string_view text) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u, kHighBits = 0x8080808080808080u;
+  const auto hasZeroByte = [](std::uint64_t word) { return (word - kOnes) & ~word & kHighBits; };
+  size_t i = 0;
+  // Eight bytes at a time; a word with a high bit, a zero byte or an ESC byte ends the fast way.
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    if ((word & kHighBits) | hasZeroByte(word) | hasZeroByte(word ^ (kOnes * 0x1B))) break;
+  }
+  for (; i < text.size(); ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b >= 0x80 || b == 0x00 || b == 0x1B) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -109,6 +145,7 @@ std::string DecodeFileText(std::string bytes, std::uint8_t convert) {
     BlankZeroBytes(bytes);
     return bytes;
   }
+  if (IsPlainAscii(bytes)) return bytes;
   // Unicode first, before the blanking: UTF-16 is full of 0x00 bytes.
   std::string text;
   const std::string_view view(bytes);

@@ -1,6 +1,7 @@
 // Loads a whole text file as one Shift_JIS byte string and judges whether it is text at all.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -20,6 +21,12 @@ class ENotTextFileError : public Exception {
 // out: error dialog, EOutOfMemory. Size or read fails: EInOutError. Too many control bytes at the
 // start: ENotTextFileError, with the complete text in `text`.
 void ReadFileAll(const std::string& path, std::uint8_t convert, std::string& text);
+
+// Reads the open file `fd` from where it stands into `bytes`: `size` bytes (its size when it was
+// opened; a file that has grown since gives no more), or fewer when it ends sooner (it has shrunk
+// since). With `size` 0 (a pipe, or a file such as those of /proc that tells no size) everything
+// until its end. False, with errno set and `bytes` empty, when a read fails.
+bool ReadOpenFile(int fd, std::size_t size, std::string& bytes);
 
 // The in-memory half of ReadFileAll: `bytes` as read from a file becomes the text it delivers
 // (Unicode or Japanese encodings converted when `convert` is 1, 0x00 bytes blanked).

@@ -3,6 +3,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Encoding.h"
@@ -165,6 +166,23 @@ const TLineCase kLineCases[] = {
      false,
      {{"\x82\r", true, false}, {"b", true, false}}},
     {"TrailingLineBreakEndsTheText", "a\r\n", kWide, 4, false, {{"a", true, false}}},
+    // The width is reached just before a line break of each kind: the next piece begins a line.
+    {"FullPieceBeforeEachKindOfBreak",
+     "abc\rdef\nghi\r\n\r\njkl",
+     90,
+     4,
+     false,
+     {{"abc", true, false},
+      {"def", true, false},
+      {"ghi", true, false},
+      {"", true, false},
+      {"jkl", true, false}}},
+    {"FullPieceBeforeLfCr",
+     "abc\n\rd",
+     90,
+     4,
+     false,
+     {{"abc", true, false}, {"", true, false}, {"d", true, false}}},
     {"EmptyText", "", kWide, 4, false, {}},
 };
 
@@ -179,6 +197,28 @@ TEST_P(LineTableTest, CutsPieces) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, LineTableTest, ::testing::ValuesIn(kLineCases),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// The line breaks of `text` brought into the form CR LF, as the reference below reads them: a lone
+// CR and a lone LF each become CR LF (so LF CR gives two breaks); a Shift_JIS lead byte is copied
+// with the byte after it, which is never taken for a line break.
+std::string NormalizeLineBreaks(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r') {
+      out += "\r\n";
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else if (c == '\n') {
+      out += "\r\n";
+    } else if (IsLeadByte(static_cast<unsigned char>(c)) && i + 1 < text.size()) {
+      out += c;
+      out += text[++i];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
 
 struct TNormaliseCase {
   std::string In, Out;

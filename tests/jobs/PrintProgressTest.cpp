@@ -67,7 +67,7 @@ TEST_F(ProgressTest, EveryPageBoundaryAndDocumentIsToldWithSheetsBegunAndBytes) 
     }
     if (p.Stage == TProgressStage::DocumentDone) {
       EXPECT_EQ(p.BytesDone, p.BytesTotal);
-      EXPECT_EQ(p.BytesTotal, NormalizeLineBreaks(Pages(p.FileIndex == 1 ? 3 : 2)).size());
+      EXPECT_EQ(p.BytesTotal, Pages(p.FileIndex == 1 ? 3 : 2).size());
       before = 0;
     }
   }

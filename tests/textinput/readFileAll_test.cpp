@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -157,6 +159,80 @@ INSTANTIATE_TEST_SUITE_P(
         TReadCase{"AmbiguousEucStays", "\xA4\xA2\xA4\xA4", 1, "\xA4\xA2\xA4\xA4", true},
         TReadCase{"JisStillJis", "a" + kJis, 1, "a\x93\xFA\x96\x7B", true}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// Long runs of 7-bit text are passed over in words of eight bytes: what decoding has to see is
+// seen at every place in a word and in the bytes after the last whole word.
+INSTANTIATE_TEST_SUITE_P(
+    AfterSevenBitRuns, ReadFileAllCaseTest,
+    testing::Values(TReadCase{"JisAfterARun", Repeat("x", 40) + kJis, 1,
+                              Repeat("x", 40) + "\x93\xFA\x96\x7B", true},
+                    TReadCase{"JisAfterTheLastWord", Repeat("x", 16) + "\x1b$BF|", 1,
+                              Repeat("x", 16) + "\x93\xFA", true},
+                    TReadCase{"ZeroByteEndingAWord", Repeat("x", 15) + "\0y"s, 1,
+                              Repeat("x", 15) + " y", true},
+                    TReadCase{"ZeroByteAfterTheLastWord", Repeat("x", 17) + "\0"s, 1,
+                              Repeat("x", 17) + " ", true},
+                    TReadCase{"Utf8AfterARun", Repeat("a", 29) + "日本", 1,
+                              Repeat("a", 29) + "\x93\xFA\x96\x7B", true},
+                    TReadCase{"EucAfterARun", Repeat("a", 30) + "\xC6\xFC\xCB\xDC", 1,
+                              Repeat("a", 30) + "\x93\xFA\x96\x7B", true},
+                    TReadCase{"SevenBitOnly", Repeat("int x = 1;\r\n", 40), 1,
+                              Repeat("int x = 1;\r\n", 40), true}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// Reading an open file against the size it had when it was opened: a file that has shrunk since
+// gives what it still holds, one that has grown gives no more than that size, and without a size
+// everything comes, from a file or a pipe, in as many pieces as it takes.
+TEST_F(ReadFileAllTest, ReadsAnOpenFileAgainstItsSizeAtTheOpen) {
+  const std::string big = Repeat("0123456789abcdef", 20000);  // more than one piece
+  struct TCase {
+    const char* Name;
+    std::string Content;
+    std::size_t Size;
+    std::string Expected;
+  };
+  const TCase cases[] = {
+      {"AsLarge", "line\r\n", 6, "line\r\n"},        {"ShrunkSince", "line", 4000, "line"},
+      {"GrownSince", "line\r\nmore", 6, "line\r\n"}, {"EmptyNow", "", 10, ""},
+      {"NoSizeReadsToTheEnd", big, 0, big},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const int fd = ::open(Dir.Write("open.txt", c.Content).c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    std::string bytes = "previous";
+    EXPECT_TRUE(ReadOpenFile(fd, c.Size, bytes));
+    EXPECT_EQ(bytes, c.Expected);
+    ::close(fd);
+  }
+
+  int pipeEnds[2];
+  ASSERT_EQ(::pipe(pipeEnds), 0);
+  const pid_t writer = ::fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    ::close(pipeEnds[0]);
+    // In small writes, so that the reader meets the pipe empty before its end.
+    for (std::size_t i = 0; i < big.size(); i += 1000)
+      if (::write(pipeEnds[1], big.data() + i, std::min<std::size_t>(1000, big.size() - i)) < 0)
+        ::_exit(1);
+    ::_exit(0);
+  }
+  ::close(pipeEnds[1]);
+  std::string bytes;
+  EXPECT_TRUE(ReadOpenFile(pipeEnds[0], 0, bytes));
+  EXPECT_EQ(bytes, big);
+  ::close(pipeEnds[0]);
+  ::waitpid(writer, nullptr, 0);
+
+  const int directory = ::open(Dir.Path().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(directory, 0);
+  bytes = "previous";
+  EXPECT_FALSE(ReadOpenFile(directory, 0, bytes));
+  EXPECT_EQ(errno, EISDIR);
+  EXPECT_EQ(bytes, "");
+  ::close(directory);
+}
 
 TEST_F(ReadFileAllTest, BinaryFileDeliversCompleteText) {
   const std::string bytes = Repeat("\x01\x02\x03\0"s, 20) + Repeat("x", 5000) + "\x7f\xff";
