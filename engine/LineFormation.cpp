@@ -74,9 +74,8 @@ void TLineFormer::SetFont(const TFont& font) {
 }
 
 void TLineFormer::ReturnTo(const TPlace& place) {
-  RestPos = place.RestPos;
-  LinePos = place.LinePos;
-  LineEnd = place.LineEnd;
+  Pos = place.Pos;
+  InLine = place.InLine;
   PendingLine = place.PendingLine;
   FirstPiece = place.FirstPiece;
   PageBreakRequested = place.PageBreakRequested;

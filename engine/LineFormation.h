@@ -84,12 +84,10 @@ class TLineFormer {
 
   // Where the cutting stands in the text, to come back to while the text stays the same.
   struct TPlace {
-    std::size_t RestPos = 0, LinePos = 0, LineEnd = 0;
-    bool PendingLine = false, FirstPiece = false, PageBreakRequested = false;
+    std::size_t Pos = 0;
+    bool InLine = false, PendingLine = false, FirstPiece = false, PageBreakRequested = false;
   };
-  TPlace Place() const {
-    return {RestPos, LinePos, LineEnd, PendingLine, FirstPiece, PageBreakRequested};
-  }
+  TPlace Place() const { return {Pos, InLine, PendingLine, FirstPiece, PageBreakRequested}; }
   void ReturnTo(const TPlace& place);
 
  private:

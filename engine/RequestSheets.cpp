@@ -99,10 +99,12 @@ void TRequestSheets::Step() {
   if (Setting.OneJobPerFile && Next > 0) EndJob();
   if (Setting.OneJobPerFile || Next == 0) Layout.BeginJob();
   TRequestDocument& document = Documents[Next];
-  Layout.BeginDocument(document.Title, Setting.DateTimeText, document.Text, Collector);
+  // A text that is not needed again goes to the line formation without a copy.
+  if (KeepTexts)
+    Layout.BeginDocument(document.Title, Setting.DateTimeText, document.Text, Collector);
+  else
+    Layout.BeginDocument(document.Title, Setting.DateTimeText, std::move(document.Text), Collector);
   LinesText = Next++;
-  // The line formation holds its own copy of the text from here on.
-  if (!KeepTexts) std::string().swap(document.Text);
   InDocument = true;
 }
 
