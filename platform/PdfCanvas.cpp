@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/PdfFile.h"
 #include "platform/PdfFont.h"
@@ -36,7 +37,7 @@ struct TPdfCanvasDevice::TFace {
 };
 
 struct TPdfCanvasDevice::TDocument {
-  explicit TDocument(int fd) : File(fd) {}
+  TDocument(int fd, TPdfWriting writing) : File(fd, writing) {}
 
   struct TFontObject {
     std::unique_ptr<TPdfFont> Font;
@@ -53,6 +54,11 @@ struct TPdfCanvasDevice::TDocument {
 
   std::string Content;  // of the open page
   const TFace* CurrentFace = nullptr;
+  // Text goes into one text object for as long as nothing else is drawn, each TextOut moving the
+  // line's start from the one before (to the next line, with the leading, in a single operator).
+  bool InText = false;
+  int LineX = 0, LineY = 0;  // the line's start, when in text
+  int Leading = 0;           // the text leading: a page starts with none
 };
 
 TPdfCanvasDevice::TPdfCanvasDevice() = default;
@@ -61,7 +67,7 @@ TPdfCanvasDevice::~TPdfCanvasDevice() = default;
 
 void TPdfCanvasDevice::BeginDocument(int fd, const std::string& title, const QPageLayout& layout,
                                      int dpi) {
-  auto doc = std::make_unique<TDocument>(fd);
+  auto doc = std::make_unique<TDocument>(fd, Writing);
   doc->Title = title;
   doc->PagesObject = doc->File.Reserve();
   doc->ResourcesObject = doc->File.Reserve();
@@ -96,11 +102,20 @@ TPdfCanvasDevice::TDocument& TPdfCanvasDevice::CheckedDocument() {
   return *Doc;
 }
 
+void TPdfCanvasDevice::EndText() {
+  TDocument& doc = *Doc;
+  if (!doc.InText) return;
+  doc.Content += "ET\n";
+  doc.InText = false;
+}
+
 void TPdfCanvasDevice::WritePage() {
   TDocument& doc = *Doc;
+  EndText();
   doc.Content += "Q\n";
   const int content = doc.File.Reserve();
-  doc.File.WriteStream(content, {}, doc.Content, TPdfFile::kFastCompression);
+  doc.File.WriteStream(content, {}, std::exchange(doc.Content, doc.File.SpareBuffer()),
+                       TPdfFile::kFastCompression);
   const int page = doc.File.Reserve();
   doc.PageObjects.push_back(page);
   std::string body = "<</Type/Page/Parent ";
@@ -110,9 +125,10 @@ void TPdfCanvasDevice::WritePage() {
   body += " 0 R/Contents ";
   AppendInt(body, content);
   body += " 0 R>>";
-  doc.File.WriteObject(page, body);
-  doc.Content = doc.PageStart;
+  doc.File.WriteObject(page, std::move(body));
+  doc.Content += doc.PageStart;
   doc.CurrentFace = nullptr;
+  doc.Leading = 0;
   doc.File.CheckWritten();
 }
 
@@ -140,7 +156,7 @@ void TPdfCanvasDevice::EndDocument() {
     font.Font->Write(d.File, font.Object);
   }
   resources += ">>>>";
-  d.File.WriteObject(d.ResourcesObject, resources);
+  d.File.WriteObject(d.ResourcesObject, std::move(resources));
 
   std::string pages = "<</Type/Pages/Kids[";
   for (const int page : d.PageObjects) {
@@ -150,7 +166,7 @@ void TPdfCanvasDevice::EndDocument() {
   pages += "]/Count ";
   AppendInt(pages, static_cast<long long>(d.PageObjects.size()));
   pages += ">>";
-  d.File.WriteObject(d.PagesObject, pages);
+  d.File.WriteObject(d.PagesObject, std::move(pages));
 
   const int info = d.File.Reserve(), catalog = d.File.Reserve();
   const QDateTime now = QDateTime::currentDateTimeUtc();
@@ -167,7 +183,7 @@ void TPdfCanvasDevice::EndDocument() {
   std::string root = "<</Type/Catalog/Pages ";
   AppendInt(root, d.PagesObject);
   root += " 0 R>>";
-  d.File.WriteObject(catalog, root);
+  d.File.WriteObject(catalog, std::move(root));
   d.File.Finish(catalog, info);
 }
 
@@ -240,6 +256,31 @@ void TPdfCanvasDevice::SelectFace(const TFace& face) {
   doc.CurrentFace = &face;
 }
 
+void TPdfCanvasDevice::MoveText(int x, int baseline) {
+  TDocument& doc = *Doc;
+  std::string& out = doc.Content;
+  if (!doc.InText) {
+    out += "BT 1 0 0 -1 ";
+    AppendInt(out, x);
+    out += ' ';
+    AppendInt(out, baseline);
+    out += " Tm";
+    doc.InText = true;
+  } else if (const int dx = x - doc.LineX, dy = baseline - doc.LineY; dy != 0) {
+    // The text space's y axis points up the page. TD takes the distance down as the leading.
+    AppendInt(out, dx);
+    out += ' ';
+    AppendInt(out, -dy);
+    out += " TD";
+    doc.Leading = dy;
+  } else {
+    AppendInt(out, dx);
+    out += " 0 Td";
+  }
+  doc.LineX = x;
+  doc.LineY = baseline;
+}
+
 void TPdfCanvasDevice::TextOut(const TFont& font, int x, int y, std::string_view sjis) {
   TDocument& doc = CheckedDocument();
   TFontCache& cache = Cache(font);
@@ -255,13 +296,29 @@ void TPdfCanvasDevice::TextOut(const TFont& font, int x, int y, std::string_view
     });
     return;
   }
+  // The glyphs from `pen` on are shown from a string begun at `start`; an array of strings and
+  // adjustments only where a glyph needs one, and the move to the next line folded into the
+  // operator where it can be.
+  std::size_t start = 0;
+  bool nextLine = false, adjusted = false;
   auto begin = [&](int pen) {
-    out += "BT 1 0 0 -1 ";
-    AppendInt(out, x + pen);
-    out += ' ';
-    AppendInt(out, baseline);
-    out += " Tm[(";
+    nextLine = doc.InText && x + pen == doc.LineX && baseline - doc.LineY == doc.Leading &&
+               doc.Leading != 0;
+    if (nextLine)
+      doc.LineY = baseline;
+    else
+      MoveText(x + pen, baseline);
+    start = out.size();
+    adjusted = false;
+    out += '(';
   };
+  auto end = [&] {
+    if (adjusted)
+      out += ")]TJ\n";
+    else
+      out += nextLine ? ")'\n" : ")Tj\n";
+  };
+  out.reserve(out.size() + 2 * sjis.size() + 32);
   begin(0);
   int pen = 0;
   ForEachCharacter(sjis, [&](unsigned code) {
@@ -270,23 +327,28 @@ void TPdfCanvasDevice::TextOut(const TFont& font, int x, int y, std::string_view
     if (glyph.Own) {
       out.append(glyph.Bytes, glyph.Length);
       if (glyph.Adjust != 0) {
+        if (!adjusted) {
+          out.insert(start, nextLine ? "T*[" : "[");
+          adjusted = true;
+        }
         out += ')';
         AppendHundredths(out, glyph.Adjust);
         out += '(';
       }
     } else {
-      out += ")]TJ ET\n";
+      end();
       DrawFallback(face, code, x + pen, baseline);
       begin(pen + glyph.Advance);
     }
     pen += glyph.Advance;
   });
-  out += ")]TJ ET\n";
+  end();
 }
 
 void TPdfCanvasDevice::DrawFallback(TFace& face, unsigned code, int x, int baseline) {
   auto [drawn, added] = face.Fallbacks.try_emplace(code);
   if (added) drawn->second = FallbackContent(face, code);
+  EndText();
   std::string& out = Doc->Content;
   out += "q 1 0 0 1 ";
   AppendInt(out, x);
@@ -358,6 +420,7 @@ std::string TPdfCanvasDevice::FallbackContent(TFace& face, unsigned code) {
 
 void TPdfCanvasDevice::Rectangle(const TPen& pen, int x1, int y1, int x2, int y2) {
   TDocument& doc = CheckedDocument();
+  EndText();
   std::string& out = doc.Content;
   out += "q ";
   AppendInt(out, pen.Width);

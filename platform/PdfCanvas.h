@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/PdfFile.h"
 #include "platform/QtCanvas.h"
 
 class TPdfFont;
@@ -40,6 +41,9 @@ class TPdfCanvasDevice : public TQtTextMetrics {
   // Closes the document without finishing it; never raises.
   void CloseDocument();
   bool InDocument() const { return Doc != nullptr; }
+  // Where the documents begun from now on are compressed and written (TPdfFile::DefaultWriting
+  // unless told).
+  void SetWriting(TPdfWriting writing) { Writing = writing; }
 
  private:
   struct TDocument;
@@ -51,12 +55,16 @@ class TPdfCanvasDevice : public TQtTextMetrics {
   TPdfFont& Embedded(const QRawFont& raw);
   void Prepare(TFace& face, TFontCache& cache, unsigned code, TFaceGlyph& glyph);
   void SelectFace(const TFace& face);
+  // Starts the text line at (x, baseline), in a text object.
+  void MoveText(int x, int baseline);
+  void EndText();
   // Draws a character the print font lacks (or any character of a font that cannot be embedded)
   // as Qt's font fallback does, in the cell whose baseline starts at (x, baseline).
   void DrawFallback(TFace& face, unsigned code, int x, int baseline);
   std::string FallbackContent(TFace& face, unsigned code);
   void WritePage();
 
+  TPdfWriting Writing = TPdfFile::DefaultWriting();
   std::unique_ptr<TDocument> Doc;
   std::vector<std::unique_ptr<TFace>> Faces;
   TFace* LastFace = nullptr;

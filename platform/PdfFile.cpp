@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 
 #include "platform/FileDescriptor.h"
 #include "platform/PdfSyntax.h"
@@ -48,7 +49,19 @@ class TPdfFile::TDeflater {
   std::string Output;
 };
 
-TPdfFile::TPdfFile(int fd) {
+namespace {
+
+// Pages waiting to be written: enough to keep the writer busy while a page is drawn, few enough
+// that a long document takes no more memory than a short one.
+constexpr std::size_t kQueuedObjects = 4;
+
+}  // namespace
+
+TPdfWriting TPdfFile::DefaultWriting() {
+  return std::thread::hardware_concurrency() > 1 ? TPdfWriting::Background : TPdfWriting::Inline;
+}
+
+TPdfFile::TPdfFile(int fd, TPdfWriting writing) {
   // A copy of the descriptor, which closing the stream closes.
   TFileDescriptor copy(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
   File.reset(copy ? ::fdopen(copy.Get(), "wb") : nullptr);
@@ -59,24 +72,118 @@ TPdfFile::TPdfFile(int fd) {
   std::setvbuf(File.get(), Buffer.get(), _IOFBF, kFileBuffer);
   Deflater = std::make_unique<TDeflater>();
   Write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
+  if (writing == TPdfWriting::Background) {
+    try {
+      Writer = std::thread([this] { WriteQueued(); });
+    } catch (const std::system_error&) {
+      // No thread to be had: the caller writes, as on a single processor.
+    }
+  }
 }
 
-TPdfFile::~TPdfFile() = default;
+TPdfFile::~TPdfFile() {
+  StopWriting(true);
+}
+
+void TPdfFile::StopWriting(bool drop) {
+  if (!Writer.joinable()) return;
+  {
+    const std::lock_guard hold(Lock);
+    if (drop) Queue.clear();
+    Stopping = true;
+  }
+  Changed.notify_all();
+  Writer.join();
+}
+
+void TPdfFile::Enqueue(TObject object) {
+  if (!Writer.joinable()) {
+    Put(object);
+    Recycle(object);
+    return;
+  }
+  {
+    std::unique_lock hold(Lock);
+    Changed.wait(hold, [&] { return Queue.size() < kQueuedObjects; });
+    Queue.push_back(std::move(object));
+  }
+  Changed.notify_all();
+}
+
+void TPdfFile::WriteQueued() {
+  std::unique_lock hold(Lock);
+  for (;;) {
+    Changed.wait(hold, [&] { return Stopping || !Queue.empty(); });
+    if (Queue.empty()) return;
+    TObject object = std::move(Queue.front());
+    Queue.pop_front();
+    hold.unlock();
+    Changed.notify_all();
+    Put(object);
+    Recycle(object);
+    hold.lock();
+  }
+}
+
+void TPdfFile::Recycle(TObject& object) {
+  if (!object.Stream) return;
+  const std::lock_guard hold(SpareLock);
+  if (Spare.size() < kQueuedObjects) Spare.push_back(std::move(object.Data));
+}
+
+std::string TPdfFile::SpareBuffer() {
+  std::string buffer;
+  const std::lock_guard hold(SpareLock);
+  if (!Spare.empty()) {
+    buffer = std::move(Spare.back());
+    Spare.pop_back();
+    buffer.clear();
+  }
+  return buffer;
+}
+
+void TPdfFile::Fail(int error) {
+  if (Failed) return;
+  Error = error;
+  Failed = true;
+}
+
+void TPdfFile::Put(TObject& object) {
+  if (Failed) return;  // the job is lost: nothing more is worth the time
+  try {
+    if (!object.Stream) {
+      BeginObject(object.Number);
+      Write(object.Data);
+      Write("\nendobj\n");
+      return;
+    }
+    const std::string_view body = Deflater->Compress(object.Data, object.Level);
+    BeginObject(object.Number);
+    std::string head = "<<";
+    head += object.Dictionary;
+    head += "/Length ";
+    AppendInt(head, static_cast<long long>(body.size()));
+    head += "/Filter/FlateDecode>>\nstream\n";
+    Write(head);
+    Write(body);
+    Write("\nendstream\nendobj\n");
+  } catch (...) {
+    Failure = std::current_exception();
+    Failed = true;
+  }
+}
 
 void TPdfFile::Write(std::string_view data) {
-  if (std::fwrite(data.data(), 1, data.size(), File.get()) != data.size() && !Failed) {
-    Failed = true;
-    Error = errno;
-  }
+  if (std::fwrite(data.data(), 1, data.size(), File.get()) != data.size()) Fail(errno);
   Position += data.size();
 }
 
 int TPdfFile::Reserve() {
-  Offsets.push_back(0);
-  return static_cast<int>(Offsets.size() - 1);
+  return ++Objects;
 }
 
 void TPdfFile::BeginObject(int object) {
+  if (Offsets.size() <= static_cast<std::size_t>(object)) Offsets.resize(object + 1);
   Offsets[object] = Position;
   std::string head;
   AppendInt(head, object);
@@ -84,31 +191,28 @@ void TPdfFile::BeginObject(int object) {
   Write(head);
 }
 
-void TPdfFile::WriteObject(int object, std::string_view body) {
-  BeginObject(object);
-  Write(body);
-  Write("\nendobj\n");
+void TPdfFile::WriteObject(int object, std::string body) {
+  Enqueue(
+      {.Number = object, .Stream = false, .Level = 0, .Dictionary = {}, .Data = std::move(body)});
 }
 
-void TPdfFile::WriteStream(int object, std::string_view dictionary, std::string_view data,
-                           int level) {
-  const std::string_view body = Deflater->Compress(data, level);
-  BeginObject(object);
-  std::string head = "<<";
-  head += dictionary;
-  head += "/Length ";
-  AppendInt(head, static_cast<long long>(body.size()));
-  head += "/Filter/FlateDecode>>\nstream\n";
-  Write(head);
-  Write(body);
-  Write("\nendstream\nendobj\n");
+void TPdfFile::WriteStream(int object, std::string dictionary, std::string data, int level) {
+  Enqueue({.Number = object,
+           .Stream = true,
+           .Level = level,
+           .Dictionary = std::move(dictionary),
+           .Data = std::move(data)});
 }
 
 void TPdfFile::CheckWritten() const {
-  if (Failed) throw EPrinter(WriteError(Error));
+  if (!Failed) return;
+  if (Failure) std::rethrow_exception(Failure);
+  throw EPrinter(WriteError(Error));
 }
 
 void TPdfFile::Finish(int root, int info) {
+  StopWriting(false);
+  Offsets.resize(Objects + 1);
   const std::uint64_t xref = Position;
   std::string table = "xref\n0 ";
   AppendInt(table, static_cast<long long>(Offsets.size()));
@@ -128,10 +232,6 @@ void TPdfFile::Finish(int root, int info) {
   table += "\n%%EOF\n";
   Write(table);
 
-  const bool closed = std::fclose(File.release()) == 0;
-  if (!closed && !Failed) {
-    Failed = true;
-    Error = errno;
-  }
+  if (std::fclose(File.release()) != 0) Fail(errno);
   CheckWritten();
 }
