@@ -1,6 +1,7 @@
 #include "platform/PdfFile.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -111,6 +112,8 @@ void TPdfFile::Enqueue(TObject object) {
 }
 
 void TPdfFile::WriteQueued() {
+  // Named for whoever looks at the process's threads.
+  ::pthread_setname_np(::pthread_self(), kWriterName);
   std::unique_lock hold(Lock);
   for (;;) {
     Changed.wait(hold, [&] { return Stopping || !Queue.empty(); });

@@ -28,6 +28,8 @@ enum class TPdfWriting {
 
 class TPdfFile {
  public:
+  // The name of the writing thread.
+  static constexpr char kWriterName[] = "pdf-writer";
   // Page content compresses several times over at zlib's fastest level, which keeps compression
   // a small part of a long job; the fonts, written once, get the default level.
   static constexpr int kFastCompression = 1;

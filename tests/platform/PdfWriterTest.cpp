@@ -8,8 +8,10 @@
 #include <QFontDatabase>
 #include <QImage>
 #include <QPainter>
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <regex>
@@ -20,6 +22,7 @@
 #include "platform/SysUtils.h"
 #include "tests/support/ExpectThrow.h"
 #include "tests/support/QtTestEnvironment.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace fs = std::filesystem;
 using testing::HasSubstr;
@@ -547,5 +550,138 @@ TEST_F(PdfWriterTest, DrawingNeedsAnOpenJobAndJobsDoNotNest) {
   device.EndDoc();
   EXPECT_EQ(device.Output().Delivered, Pdf());
 }
+
+// What a long job draws on a sheet: a frame, a bold header, and two columns of lines in two fonts,
+// some of kanji (which take the long character codes), some with gaps between them, one with a
+// character the print font lacks.
+void DrawSheet(TCanvasDevice& canvas, std::mt19937& random, int sheet) {
+  std::uniform_int_distribution<int> lead(0x88, 0x97), trail(0x9F, 0xFC), letter('!', '~');
+  TPen pen;
+  pen.Width = 4;
+  canvas.Rectangle(pen, 150, 120, 6850, 4840);
+  canvas.TextOut(PrintFont("ＭＳ ゴシック", fsBold), 1600, 150,
+                 Utf8ToSjis("見出し ") + std::to_string(sheet));
+  for (const int x : {200, 3600})
+    for (int row = 0; row < 60; ++row) {
+      if (row % 9 == 8) continue;  // a blank line
+      std::string line;
+      for (int i = 0; i < 40; ++i) {
+        if (row % 3 == 0) line += static_cast<char>(lead(random));
+        line += static_cast<char>(row % 3 == 0 ? trail(random) : letter(random));
+      }
+      if (row == 30) line += "\xFD";
+      canvas.TextOut(PrintFont(row % 5 == 0 ? "ＭＳ Ｐ明朝" : "ＭＳ 明朝"), x, 300 + row * 75,
+                     line);
+    }
+}
+
+// The file with its creation date taken out: the one thing that differs between two writes.
+std::string WithoutDate(const std::string& pdf) {
+  return std::regex_replace(ReadFileBytes(pdf), std::regex(R"(/CreationDate\(D:\d+Z\))"), "");
+}
+
+// The threads of this process that write PDF files.
+int Writers() {
+  int count = 0;
+  for (const auto& task : fs::directory_iterator("/proc/self/task"))
+    if (ReadFileBytes(task.path() / "comm") == std::string(TPdfFile::kWriterName) + "\n") ++count;
+  return count;
+}
+
+// Pages compressed and written by a thread of their own make the same file as written by the
+// caller, and the file is sound.
+TEST_F(PdfWriterTest, WritingOnItsOwnThreadMakesTheSameFile) {
+  auto write = [&](TPdfWriting writing, const std::string& pdf) {
+    std::mt19937 random(5);
+    TFileDevice device(A4Landscape(), pdf);
+    device.SetWriting(writing);
+    device.StartDoc("same");
+    for (int sheet = 1; sheet <= 40; ++sheet) {
+      device.StartPage();
+      DrawSheet(device.Surface(), random, sheet);
+      if (sheet == 20) {
+        EXPECT_EQ(Writers(), writing == TPdfWriting::Background ? 1 : 0);
+      }
+    }
+    device.EndDoc();
+    EXPECT_EQ(Writers(), 0);
+  };
+  const std::string inline_ = Dir + "/inline.pdf", background = Dir + "/background.pdf";
+  write(TPdfWriting::Inline, inline_);
+  write(TPdfWriting::Background, background);
+  const std::string expected = WithoutDate(inline_);
+  EXPECT_EQ(WithoutDate(background), expected);
+  EXPECT_GT(expected.size(), 100000u);
+
+  int status = -1;
+  const std::string check = RunCommand("qpdf --check " + ShellQuote(background) + " 2>&1", &status);
+  EXPECT_EQ(status, 0) << check;
+  EXPECT_THAT(check, HasSubstr("No syntax or stream encoding errors"));
+  const std::string text = RunCommand("pdftotext -f 40 -l 40 " + ShellQuote(background) + " -");
+  EXPECT_THAT(text, HasSubstr("見出し 40"));
+}
+
+struct TWritingCase {
+  const char* Name;
+  TPdfWriting Writing;
+};
+
+class PdfWritingTest : public PdfWriterTest, public testing::WithParamInterface<TWritingCase> {};
+
+// A disk that fills up in the middle of a long job stops the job at the next page with the
+// system's reason, however the pages are written, and leaves no thread behind.
+TEST_P(PdfWritingTest, FullDiskStopsTheJobAtANextPage) {
+  std::mt19937 random(3);
+  TFileDevice device(A4Landscape(), "/dev/full");
+  device.SetWriting(GetParam().Writing);
+  device.StartDoc("full disk");
+  std::string message;
+  // Each sheet adds about 20 kB; the file's buffer of 1 MB meets the full disk within 60 sheets.
+  int sheet = 1;
+  for (; sheet <= 200 && message.empty(); ++sheet) {
+    try {
+      device.StartPage();
+      DrawSheet(device.Surface(), random, sheet);
+    } catch (const EPrinter& e) {
+      message = e.Message;
+    }
+  }
+  EXPECT_EQ(message, std::string("PDFファイルに書き込めません: ") + std::strerror(ENOSPC));
+  EXPECT_LT(sheet, 200);
+  device.AbortDoc();
+  EXPECT_TRUE(device.Output().Discarded);
+  EXPECT_EQ(device.Output().Delivered, "");
+  EXPECT_EQ(Writers(), 0);
+}
+
+// A job given up in the middle (as when laying out fails) stops the writing thread, whether the
+// job is aborted or its device goes.
+TEST_P(PdfWritingTest, JobGivenUpMidwayLeavesNoThread) {
+  for (const bool destroy : {false, true}) {
+    SCOPED_TRACE(destroy ? "device destroyed" : "job aborted");
+    std::mt19937 random(9);
+    auto device = std::make_unique<TFileDevice>(A4Landscape(), Pdf());
+    device->SetWriting(GetParam().Writing);
+    device->StartDoc("given up");
+    for (int sheet = 1; sheet <= 30; ++sheet) {
+      device->StartPage();
+      DrawSheet(device->Surface(), random, sheet);
+    }
+    EXPECT_EQ(Writers(), GetParam().Writing == TPdfWriting::Background ? 1 : 0);
+    if (destroy) {
+      device.reset();
+    } else {
+      device->AbortDoc();
+      EXPECT_TRUE(device->Output().Discarded);
+      EXPECT_EQ(device->Output().Delivered, "");
+    }
+    EXPECT_EQ(Writers(), 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Writing, PdfWritingTest,
+                         testing::Values(TWritingCase{"Inline", TPdfWriting::Inline},
+                                         TWritingCase{"Background", TPdfWriting::Background}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace
