@@ -1,12 +1,13 @@
 #include "platform/PdfFile.h"
 
 #include <fcntl.h>
+#include <libdeflate.h>
 #include <pthread.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <system_error>
 
 #include "platform/FileDescriptor.h"
@@ -23,31 +24,42 @@ std::string WriteError(int error) {
 
 }  // namespace
 
-// One zlib stream, reset for every PDF stream.
+// Compresses in the zlib format with libdeflate, which takes about half of zlib's time at its
+// fastest level and makes smaller streams. A compressor per level, made at its first use.
 class TPdfFile::TDeflater {
  public:
-  TDeflater() {
-    if (deflateInit(&Z, kFastCompression) != Z_OK) throw EOutOfMemory("メモリーを確保できません");
-  }
-  ~TDeflater() { deflateEnd(&Z); }
-  TDeflater(const TDeflater&) = delete;
-  TDeflater& operator=(const TDeflater&) = delete;
+  TDeflater() { Compressor(kFastCompression); }
 
   std::string_view Compress(std::string_view data, int level) {
-    deflateReset(&Z);
-    deflateParams(&Z, level, Z_DEFAULT_STRATEGY);
-    Output.resize(deflateBound(&Z, data.size()));
-    Z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    Z.avail_in = static_cast<uInt>(data.size());
-    Z.next_out = reinterpret_cast<Bytef*>(Output.data());
-    Z.avail_out = static_cast<uInt>(Output.size());
-    if (deflate(&Z, Z_FINISH) != Z_STREAM_END) throw EPrinter("PDFのデータを圧縮できません");
-    return std::string_view(Output.data(), Output.size() - Z.avail_out);
+    libdeflate_compressor* compressor = Compressor(level);
+    const std::size_t bound = libdeflate_zlib_compress_bound(compressor, data.size());
+    if (bound > Room) {
+      Output = std::make_unique_for_overwrite<char[]>(bound);
+      Room = bound;
+    }
+    const std::size_t size =
+        libdeflate_zlib_compress(compressor, data.data(), data.size(), Output.get(), Room);
+    if (size == 0) throw EPrinter("PDFのデータを圧縮できません");
+    return std::string_view(Output.get(), size);
   }
 
  private:
-  z_stream Z{};
-  std::string Output;
+  struct TFree {
+    void operator()(libdeflate_compressor* compressor) const {
+      libdeflate_free_compressor(compressor);
+    }
+  };
+
+  libdeflate_compressor* Compressor(int level) {
+    auto& compressor = Compressors[level];
+    if (!compressor) compressor.reset(libdeflate_alloc_compressor(level));
+    if (!compressor) throw EOutOfMemory("メモリーを確保できません");
+    return compressor.get();
+  }
+
+  std::map<int, std::unique_ptr<libdeflate_compressor, TFree>> Compressors;
+  std::unique_ptr<char[]> Output;
+  std::size_t Room = 0;
 };
 
 namespace {

@@ -1,6 +1,6 @@
-// A PDF file as it is written, front to back: numbered objects, streams compressed with zlib, and
-// at the end the cross-reference table and the trailer. Nothing is kept but the objects' offsets,
-// so a document of any length takes the same memory.
+// A PDF file as it is written, front to back: numbered objects, streams compressed in zlib's format
+// (FlateDecode), and at the end the cross-reference table and the trailer. Nothing is kept but the
+// objects' offsets, so a document of any length takes the same memory.
 //
 // Objects can be compressed and written on a thread of their own while the caller draws the next
 // pages: they go through a short queue (the caller waits when it is full), in the order they were
@@ -30,16 +30,17 @@ class TPdfFile {
  public:
   // The name of the writing thread.
   static constexpr char kWriterName[] = "pdf-writer";
-  // Page content compresses several times over at zlib's fastest level, which keeps compression
-  // a small part of a long job; the fonts, written once, get the default level.
+  // Page content compresses three times over at the fastest level, which keeps compression a
+  // small part of a long job; the fonts, written once, get the usual level of zlib's format.
   static constexpr int kFastCompression = 1;
-  static constexpr int kDefaultCompression = -1;
+  static constexpr int kDefaultCompression = 6;
 
   // Background where a second processor can take the work, else Inline.
   static TPdfWriting DefaultWriting();
 
   // Writes into the empty file open for writing as `fd` (which stays the caller's) through a copy
-  // of the descriptor. Raises EPrinter when it cannot be used, EOutOfMemory when zlib cannot start.
+  // of the descriptor. Raises EPrinter when it cannot be used, EOutOfMemory when the compressor
+  // cannot start.
   explicit TPdfFile(int fd, TPdfWriting writing = DefaultWriting());
   // Stops the writing thread, dropping what it has not written yet.
   ~TPdfFile();
