@@ -1,9 +1,11 @@
 #include "platform/FontSubset.h"
 
+#include <fontconfig/fontconfig.h>
 #include <hb-subset.h>
 
 #include <algorithm>
 #include <iterator>
+#include <map>
 #include <memory>
 
 #include "platform/SysUtils.h"
@@ -44,6 +46,53 @@ hb_tag_t Tag(const char* name) {
   return HB_TAG(name[0], name[1], name[2], name[3]);
 }
 
+bool SameBytes(hb_blob_t* blob, const QByteArray& bytes) {
+  unsigned length = 0;
+  const char* data = hb_blob_get_data(blob, &length);
+  return length == static_cast<unsigned>(bytes.size()) &&
+         std::equal(data, data + length, bytes.constData());
+}
+
+// The face of `raw` read straight from its font file, which is mapped into memory rather than
+// copied: a subset then touches only the glyphs it takes. Null for a font without a file of its
+// own (one loaded from memory) or when no file's face is the very face Qt uses, which the header
+// table (with the font's checksum and dates) tells. Found once per face and kept.
+hb_face_t* FileFace(const QRawFont& raw) {
+  static std::map<std::string, TFace> faces;
+  const QByteArray family = raw.familyName().toUtf8(), head = raw.fontTable("head");
+  const std::string key =
+      family.toStdString() + '\x1F' + raw.styleName().toStdString() + '\x1F' + head.toStdString();
+  const auto [known, added] = faces.try_emplace(key);
+  if (!added) return known->second.get();
+  if (head.isEmpty()) return nullptr;
+  FcPattern* pattern = FcPatternCreate();
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.constData()));
+  FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, nullptr);
+  FcFontSet* fonts = FcFontList(nullptr, pattern, objects);
+  FcObjectSetDestroy(objects);
+  FcPatternDestroy(pattern);
+  for (int i = 0; fonts && i < fonts->nfont && !known->second; ++i) {
+    FcChar8* file = nullptr;
+    int index = 0;
+    if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) != FcResultMatch) continue;
+    FcPatternGetInteger(fonts->fonts[i], FC_INDEX, 0, &index);
+    TBlob blob(hb_blob_create_from_file_or_fail(reinterpret_cast<const char*>(file)));
+    if (!blob) continue;
+    TFace face(hb_face_create(blob.get(), static_cast<unsigned>(index)));
+    if (SameBytes(TBlob(hb_face_reference_table(face.get(), Tag("head"))).get(), head))
+      known->second = std::move(face);
+  }
+  if (fonts) FcFontSetDestroy(fonts);
+  return known->second.get();
+}
+
+// Whether the face has the table, without copying it where the face has a file.
+bool HasTable(const QRawFont& raw, const char* name) {
+  if (hb_face_t* face = FileFace(raw))
+    return hb_blob_get_length(TBlob(hb_face_reference_table(face, Tag(name))).get()) > 0;
+  return !raw.fontTable(name).isEmpty();
+}
+
 // A face of HarfBuzz's made of Qt's copies of the tables.
 TFace FaceOf(const QRawFont& raw, TFontOutlines outlines) {
   // The builder refers to the tables (which outlive it) until it writes them into one file of its
@@ -65,6 +114,27 @@ TFace FaceOf(const QRawFont& raw, TFontOutlines outlines) {
     for (const char* name : kCffTables) add(name);
   TBlob file(hb_face_reference_blob(builder.get()));
   return TFace(hb_face_create(file.get(), 0));
+}
+
+// Leaves every table of `face` out of the subset but those the outlines need.
+void DropTablesBut(hb_face_t* face, TFontOutlines outlines, hb_subset_input_t* input) {
+  std::vector<hb_tag_t> wanted;
+  if (outlines == TFontOutlines::TrueType)
+    for (const char* name : kTrueTypeTables) wanted.push_back(Tag(name));
+  else
+    for (const char* name : kCffTables) wanted.push_back(Tag(name));
+  hb_set_t* dropped = hb_subset_input_set(input, HB_SUBSET_SETS_DROP_TABLE_TAG);
+  hb_set_clear(dropped);
+  hb_tag_t tags[64];
+  unsigned start = 0, count = 0;
+  do {
+    count = std::size(tags);
+    hb_face_get_table_tags(face, start, &count, tags);
+    for (unsigned i = 0; i < count; ++i)
+      if (std::find(wanted.begin(), wanted.end(), tags[i]) == wanted.end())
+        hb_set_add(dropped, tags[i]);
+    start += count;
+  } while (count == std::size(tags));
 }
 
 std::string BlobData(hb_blob_t* blob) {
@@ -184,14 +254,13 @@ TFontOutlines OutlinesOf(const QRawFont& raw) {
   // ("loca") and version 1.0 of the glyph count ("maxp"), which CFF fonts give as 0.5.
   const QByteArray maxp = raw.fontTable("maxp");
   const bool trueTypeCount = Get16(maxp, 0) == 1 && Get16(maxp, 2) == 0;
-  if (trueTypeCount && !raw.fontTable("loca").isEmpty()) return TFontOutlines::TrueType;
-  if (!raw.fontTable("CFF ").isEmpty()) return TFontOutlines::Cff;
+  if (trueTypeCount && HasTable(raw, "loca")) return TFontOutlines::TrueType;
+  if (HasTable(raw, "CFF ")) return TFontOutlines::Cff;
   return TFontOutlines::None;
 }
 
 TFontEmbedding EmbeddingOf(const QRawFont& raw) {
-  if (OutlinesOf(raw) == TFontOutlines::None || raw.fontTable("hmtx").isEmpty())
-    return TFontEmbedding::None;
+  if (OutlinesOf(raw) == TFontOutlines::None || !HasTable(raw, "hmtx")) return TFontEmbedding::None;
   const QByteArray os2 = raw.fontTable("OS/2");
   const unsigned fsType = Get16(os2, 8);
   const bool permitted = (fsType & 0x000C) != 0;  // print and preview, or editable
@@ -206,7 +275,10 @@ TFontProgram SubsetFont(const QRawFont& raw, const std::vector<quint32>& glyphs,
   if (program.Outlines == TFontOutlines::None)
     throw EPrinter("フォント " + raw.familyName().toStdString() +
                    " には埋め込める字形がありません");
-  TFace face = FaceOf(raw, program.Outlines);
+  // A whole font is made of the tables the outlines need, from Qt's copies; a subset is cut
+  // straight from the font file where there is one, leaving out every other table.
+  hb_face_t* file = whole ? nullptr : FileFace(raw);
+  TFace face = file ? TFace(hb_face_reference(file)) : FaceOf(raw, program.Outlines);
   TFace result;
   TPlan plan;
   if (whole) {
@@ -214,6 +286,7 @@ TFontProgram SubsetFont(const QRawFont& raw, const std::vector<quint32>& glyphs,
   } else {
     TInput input(hb_subset_input_create_or_fail());
     if (!input) throw EOutOfMemory("メモリーを確保できません");
+    if (file) DropTablesBut(file, program.Outlines, input.get());
     hb_set_t* kept = hb_subset_input_glyph_set(input.get());
     hb_set_add(kept, 0);
     for (const quint32 glyph : glyphs) hb_set_add(kept, glyph);
