@@ -15,9 +15,11 @@
 #include <filesystem>
 #include <random>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "platform/Encoding.h"
+#include "platform/FontSubset.h"
 #include "platform/PdfPrintDevice.h"
 #include "platform/SysUtils.h"
 #include "tests/support/ExpectThrow.h"
@@ -683,5 +685,52 @@ INSTANTIATE_TEST_SUITE_P(Writing, PdfWritingTest,
                          testing::Values(TWritingCase{"Inline", TPdfWriting::Inline},
                                          TWritingCase{"Background", TPdfWriting::Background}),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// The tables of a TrueType file, by their tags.
+std::vector<std::string> TableTags(const std::string& font) {
+  auto get16 = [&](std::size_t at) {
+    return static_cast<unsigned char>(font.at(at)) << 8 |
+           static_cast<unsigned char>(font.at(at + 1));
+  };
+  std::vector<std::string> tags;
+  for (int table = 0; table < get16(4); ++table)
+    tags.push_back(font.substr(12 + 16 * table, 4));
+  return tags;
+}
+
+struct TSubsetCase {
+  const char* Family;
+  TFontOutlines Outlines;
+};
+
+// A subset holds the glyphs asked for and only the tables a PDF reader draws them from, cut from
+// the installed font files (a TrueType font, and a CFF face of a collection).
+TEST(FontSubsetTest, SubsetHoldsTheGlyphsAndOnlyTheOutlineTables) {
+  for (const TSubsetCase& c : {TSubsetCase{"IPAMincho", TFontOutlines::TrueType},
+                               TSubsetCase{"Noto Sans CJK JP", TFontOutlines::Cff}}) {
+    SCOPED_TRACE(c.Family);
+    QFont font(c.Family);
+    font.setPixelSize(58);
+    const QRawFont raw = QRawFont::fromFont(font);
+    ASSERT_EQ(raw.familyName(), c.Family);
+    const QList<quint32> indexes = raw.glyphIndexesForString(QString::fromUtf8("日本語Ab"));
+    const std::vector<quint32> glyphs(indexes.begin(), indexes.end());
+    const TFontProgram program = SubsetFont(raw, glyphs, false);
+    ASSERT_EQ(program.Outlines, c.Outlines);
+    std::set<unsigned> cids;
+    for (const quint32 glyph : glyphs) cids.insert(program.Cids.at(glyph));
+    EXPECT_EQ(cids.size(), glyphs.size()) << "a CID of its own for every glyph";
+    EXPECT_EQ(cids.count(0), 0u) << "no glyph drawn as .notdef";
+    if (c.Outlines == TFontOutlines::TrueType) {
+      EXPECT_THAT(TableTags(program.Data),
+                  testing::UnorderedElementsAre("glyf", "loca", "head", "hhea", "hmtx", "maxp",
+                                                "cvt ", "fpgm", "prep"));
+      EXPECT_LT(program.Data.size(), 20000u);
+    } else {
+      // A bare CFF table of a CID-keyed font: .notdef and the five glyphs.
+      EXPECT_EQ(CffGlyphCids(program.Data).size(), glyphs.size() + 1);
+    }
+  }
+}
 
 }  // namespace
