@@ -6,6 +6,7 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <unordered_map>
 #include <utility>
 
@@ -14,15 +15,17 @@
 #include "platform/PdfSyntax.h"
 #include "platform/SysUtils.h"
 
-// One character as drawn in one face: its bytes inside a TJ string, and the TJ adjustment that
-// takes the font's own advance to the measured whole-pixel one.
+// One character as drawn in one face: what it adds inside a TJ array, its bytes in the string and,
+// where the font's own advance differs from the measured whole-pixel one, the adjustment between
+// them: ")-6.67(".
 struct TPdfCanvasDevice::TFaceGlyph {
+  static constexpr std::size_t kRoom = 32;  // a code of 4 escaped bytes and any adjustment
   bool Ready = false;
   bool Own = false;
+  bool Adjusted = false;
   std::uint8_t Length = 0;
-  char Bytes[4];
+  char Text[kRoom];
   int Advance = 0;
-  long Adjust = 0;  // hundredths of a thousandth of the font size
 };
 
 // A TFont as drawn in the document: its embedded font and size.
@@ -226,9 +229,17 @@ void TPdfCanvasDevice::Prepare(TFace& face, TFontCache& cache, unsigned code, TF
   // The code's bytes inside a literal string, escaped where needed.
   for (int shift = pdfCode < 0x80 ? 0 : 8; shift >= 0; shift -= 8)
     glyph.Length +=
-        EscapeLiteralByte(static_cast<char>(pdfCode >> shift & 0xFF), glyph.Bytes + glyph.Length);
-  glyph.Adjust =
+        EscapeLiteralByte(static_cast<char>(pdfCode >> shift & 0xFF), glyph.Text + glyph.Length);
+  // In hundredths of a thousandth of the font size.
+  const long adjust =
       face.Font->Width(measured.Index) - std::lround(measured.Advance * 100000.0 / face.Size);
+  if (adjust == 0) return;
+  std::string text = ")";
+  AppendHundredths(text, adjust);
+  text += '(';
+  glyph.Adjusted = true;
+  text.copy(glyph.Text + glyph.Length, text.size());
+  glyph.Length += static_cast<std::uint8_t>(text.size());
 }
 
 void TPdfCanvasDevice::SelectFace(const TFace& face) {
@@ -296,10 +307,16 @@ void TPdfCanvasDevice::TextOut(const TFont& font, int x, int y, std::string_view
     });
     return;
   }
-  // The glyphs from `pen` on are shown from a string begun at `start`; an array of strings and
-  // adjustments only where a glyph needs one, and the move to the next line folded into the
-  // operator where it can be.
-  std::size_t start = 0;
+  // A run of glyphs is put together in Run after room for what may have to come before it, and
+  // goes to the content whole: an array of strings and adjustments only where a glyph needs one,
+  // and the move to the next line folded into the operator where it can be.
+  constexpr std::size_t kBefore = 3;  // "T*["
+  if (const std::size_t room = kBefore + 8 + TFaceGlyph::kRoom * sjis.size(); room > RunRoom) {
+    Run = std::make_unique_for_overwrite<char[]>(room);
+    RunRoom = room;
+  }
+  char* const text = Run.get() + kBefore;
+  char* p = text;
   bool nextLine = false, adjusted = false;
   auto begin = [&](int pen) {
     nextLine = doc.InText && x + pen == doc.LineX && baseline - doc.LineY == doc.Leading &&
@@ -308,33 +325,32 @@ void TPdfCanvasDevice::TextOut(const TFont& font, int x, int y, std::string_view
       doc.LineY = baseline;
     else
       MoveText(x + pen, baseline);
-    start = out.size();
+    p = text;
+    *p++ = '(';
     adjusted = false;
-    out += '(';
   };
   auto end = [&] {
-    if (adjusted)
-      out += ")]TJ\n";
-    else
-      out += nextLine ? ")'\n" : ")Tj\n";
+    std::string_view before, after;
+    if (adjusted) {
+      before = nextLine ? "T*[" : "[";
+      after = ")]TJ\n";
+    } else {
+      after = nextLine ? ")'\n" : ")Tj\n";
+    }
+    char* const start = text - before.size();
+    before.copy(start, before.size());
+    p += after.copy(p, after.size());
+    out.append(start, p);
   };
-  out.reserve(out.size() + 2 * sjis.size() + 32);
   begin(0);
   int pen = 0;
   ForEachCharacter(sjis, [&](unsigned code) {
     TFaceGlyph& glyph = face.Glyphs[code];
     if (!glyph.Ready) Prepare(face, cache, code, glyph);
     if (glyph.Own) {
-      out.append(glyph.Bytes, glyph.Length);
-      if (glyph.Adjust != 0) {
-        if (!adjusted) {
-          out.insert(start, nextLine ? "T*[" : "[");
-          adjusted = true;
-        }
-        out += ')';
-        AppendHundredths(out, glyph.Adjust);
-        out += '(';
-      }
+      std::memcpy(p, glyph.Text, TFaceGlyph::kRoom);
+      p += glyph.Length;
+      adjusted |= glyph.Adjusted;
     } else {
       end();
       DrawFallback(face, code, x + pen, baseline);

@@ -68,4 +68,6 @@ class TPdfCanvasDevice : public TQtTextMetrics {
   std::unique_ptr<TDocument> Doc;
   std::vector<std::unique_ptr<TFace>> Faces;
   TFace* LastFace = nullptr;
+  std::unique_ptr<char[]> Run;  // a TextOut's glyphs as they are put together
+  std::size_t RunRoom = 0;
 };
