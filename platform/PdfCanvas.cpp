@@ -15,17 +15,17 @@
 #include "platform/PdfSyntax.h"
 #include "platform/SysUtils.h"
 
-// One character as drawn in one face: what it adds inside a TJ array, its bytes in the string and,
-// where the font's own advance differs from the measured whole-pixel one, the adjustment between
-// them: ")-6.67(".
+// One character as drawn in one face: its bytes inside a string and, where the font's own advance
+// differs from the measured whole-pixel one, the TJ adjustment between them: ")-6.67(".
 struct TPdfCanvasDevice::TFaceGlyph {
   static constexpr std::size_t kRoom = 32;  // a code of 4 escaped bytes and any adjustment
   bool Ready = false;
   bool Own = false;
-  bool Adjusted = false;
-  std::uint8_t Length = 0;
+  std::uint8_t CodeLength = 0;  // the bytes of the code
+  std::uint8_t Length = 0;      // and of the adjustment after them
   char Text[kRoom];
   int Advance = 0;
+  long Adjust = 0;  // hundredths of a thousandth of the font size
 };
 
 // A TFont as drawn in the document: its embedded font and size.
@@ -62,6 +62,9 @@ struct TPdfCanvasDevice::TDocument {
   bool InText = false;
   int LineX = 0, LineY = 0;  // the line's start, when in text
   int Leading = 0;           // the text leading: a page starts with none
+  // The character spacing (Tc) as the adjustment it stands for, times the font size; it spares
+  // every glyph of a line the same adjustment (as in a fixed-pitch font at most sizes).
+  long long Spacing = 0;
 };
 
 TPdfCanvasDevice::TPdfCanvasDevice() = default;
@@ -132,6 +135,7 @@ void TPdfCanvasDevice::WritePage() {
   doc.Content += doc.PageStart;
   doc.CurrentFace = nullptr;
   doc.Leading = 0;
+  doc.Spacing = 0;
   doc.File.CheckWritten();
 }
 
@@ -228,16 +232,15 @@ void TPdfCanvasDevice::Prepare(TFace& face, TFontCache& cache, unsigned code, TF
   const std::uint32_t pdfCode = face.Font->Use(measured.Index, CharacterText(code));
   // The code's bytes inside a literal string, escaped where needed.
   for (int shift = pdfCode < 0x80 ? 0 : 8; shift >= 0; shift -= 8)
-    glyph.Length +=
-        EscapeLiteralByte(static_cast<char>(pdfCode >> shift & 0xFF), glyph.Text + glyph.Length);
-  // In hundredths of a thousandth of the font size.
-  const long adjust =
+    glyph.CodeLength += EscapeLiteralByte(static_cast<char>(pdfCode >> shift & 0xFF),
+                                          glyph.Text + glyph.CodeLength);
+  glyph.Length = glyph.CodeLength;
+  glyph.Adjust =
       face.Font->Width(measured.Index) - std::lround(measured.Advance * 100000.0 / face.Size);
-  if (adjust == 0) return;
+  if (glyph.Adjust == 0) return;
   std::string text = ")";
-  AppendHundredths(text, adjust);
+  AppendHundredths(text, glyph.Adjust);
   text += '(';
-  glyph.Adjusted = true;
   text.copy(glyph.Text + glyph.Length, text.size());
   glyph.Length += static_cast<std::uint8_t>(text.size());
 }
@@ -292,6 +295,17 @@ void TPdfCanvasDevice::MoveText(int x, int baseline) {
   doc.LineY = baseline;
 }
 
+void TPdfCanvasDevice::SetSpacing(long long spacing) {
+  TDocument& doc = *Doc;
+  if (doc.Spacing == spacing) return;
+  std::string& out = doc.Content;
+  if (!out.empty() && out.back() != '\n') out += ' ';
+  // Tc is in text space units, here device pixels; the adjustment moves the other way.
+  AppendReal(out, -spacing / 100000.0, 5);
+  out += " Tc\n";
+  doc.Spacing = spacing;
+}
+
 void TPdfCanvasDevice::TextOut(const TFont& font, int x, int y, std::string_view sjis) {
   TDocument& doc = CheckedDocument();
   TFontCache& cache = Cache(font);
@@ -343,14 +357,34 @@ void TPdfCanvasDevice::TextOut(const TFont& font, int x, int y, std::string_view
     out.append(start, p);
   };
   begin(0);
+  // The line's first glyph sets the character spacing; the others are adjusted from it.
+  long spacing = 0;
+  ForEachCharacter(sjis.substr(0, IsLeadByte(sjis.empty() ? 0 : sjis[0]) ? 2 : 1),
+                   [&](unsigned code) {
+                     TFaceGlyph& glyph = face.Glyphs[code];
+                     if (!glyph.Ready) Prepare(face, cache, code, glyph);
+                     if (glyph.Own) spacing = glyph.Adjust;
+                   });
+  SetSpacing(static_cast<long long>(spacing) * face.Size);
   int pen = 0;
   ForEachCharacter(sjis, [&](unsigned code) {
     TFaceGlyph& glyph = face.Glyphs[code];
     if (!glyph.Ready) Prepare(face, cache, code, glyph);
     if (glyph.Own) {
       std::memcpy(p, glyph.Text, TFaceGlyph::kRoom);
-      p += glyph.Length;
-      adjusted |= glyph.Adjusted;
+      if (glyph.Adjust == spacing) {
+        p += glyph.CodeLength;
+      } else if (spacing == 0) {
+        p += glyph.Length;
+        adjusted = true;
+      } else {
+        p += glyph.CodeLength;
+        std::string adjustment = ")";
+        AppendHundredths(adjustment, glyph.Adjust - spacing);
+        adjustment += '(';
+        p += adjustment.copy(p, adjustment.size());
+        adjusted = true;
+      }
     } else {
       end();
       DrawFallback(face, code, x + pen, baseline);

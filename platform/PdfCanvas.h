@@ -58,6 +58,8 @@ class TPdfCanvasDevice : public TQtTextMetrics {
   // Starts the text line at (x, baseline), in a text object.
   void MoveText(int x, int baseline);
   void EndText();
+  // Sets the character spacing to `spacing` (a glyph adjustment times the font size).
+  void SetSpacing(long long spacing);
   // Draws a character the print font lacks (or any character of a font that cannot be embedded)
   // as Qt's font fallback does, in the cell whose baseline starts at (x, baseline).
   void DrawFallback(TFace& face, unsigned code, int x, int baseline);

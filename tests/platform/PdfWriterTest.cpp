@@ -177,6 +177,48 @@ TEST_F(PdfWriterTest, TextComesBackWhereItWasDrawn) {
   }
 }
 
+// At sizes where the whole-pixel advances of a fixed-pitch font's half-width glyphs differ from the
+// font's own, or those of the full-width ones, or both, every word still ends where it was
+// measured to: lines of one kind of glyphs, lines that mix them either way round, a line that
+// follows a character the font lacks, and a proportional face.
+TEST_F(PdfWriterTest, TextEndsWhereItWasMeasuredAtEverySize) {
+  const std::vector<std::pair<const char*, std::string>> lines = {
+      {"ＭＳ 明朝", "half-width_ASCII_only_line_of_text_0123456789"},
+      {"ＭＳ 明朝", Utf8ToSjis("全角の文字だけの行です漢字かな")},
+      {"ＭＳ 明朝", Utf8ToSjis("ASCII_first_then_全角の文字")},
+      {"ＭＳ 明朝", Utf8ToSjis("全角が先でASCII_after")},
+      {"ＭＳ 明朝",
+       "after\xFD"
+       "lost"},
+      {"ＭＳ Ｐ明朝", "Proportional_WAVE_Type_1.7_iiii_mmmm"},
+  };
+  for (const int size : {7, 8, 9, 11}) {
+    SCOPED_TRACE(size);
+    TFileDevice device(A4Landscape(), Pdf());
+    device.StartDoc("sizes");
+    device.StartPage();
+    std::vector<int> ends;
+    int y = 300;
+    for (const auto& [face, text] : lines) {
+      TFont font = PrintFont(face);
+      font.Size = size;
+      device.Surface().TextOut(font, 300, y, text);
+      ends.push_back(300 + device.Surface().TextWidth(font, text));
+      y += 200;
+    }
+    device.EndDoc();
+    const std::vector<TWord> words = Words(Pdf());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      // The line's last word: the one that ends furthest right in its row.
+      double end = 0;
+      for (const TWord& word : words)
+        if (std::abs(word.YMin - (300 + 200 * static_cast<double>(i))) < 50)
+          end = std::max(end, word.XMax);
+      EXPECT_NEAR(end, ends[i], 1) << SjisToUtf8(lines[i].second);
+    }
+  }
+}
+
 // Draws the same things on the Qt surface and into a PDF of the same size, renders the PDF at the
 // device resolution and compares the two pictures.
 class PdfRenderingTest : public PdfWriterTest {
@@ -693,8 +735,7 @@ std::vector<std::string> TableTags(const std::string& font) {
            static_cast<unsigned char>(font.at(at + 1));
   };
   std::vector<std::string> tags;
-  for (int table = 0; table < get16(4); ++table)
-    tags.push_back(font.substr(12 + 16 * table, 4));
+  for (int table = 0; table < get16(4); ++table) tags.push_back(font.substr(12 + 16 * table, 4));
   return tags;
 }
 
