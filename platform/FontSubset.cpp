@@ -1,13 +1,19 @@
 #include "platform/FontSubset.h"
 
+#include <fcntl.h>
 #include <fontconfig/fontconfig.h>
 #include <hb-subset.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <memory>
 
+#include "platform/FileDescriptor.h"
 #include "platform/SysUtils.h"
 
 namespace {
@@ -53,10 +59,66 @@ bool SameBytes(hb_blob_t* blob, const QByteArray& bytes) {
          std::equal(data, data + length, bytes.constData());
 }
 
-// The face of `raw` read straight from its font file, which is mapped into memory rather than
-// copied: a subset then touches only the glyphs it takes. Null for a font without a file of its
-// own (one loaded from memory) or when no file's face is the very face Qt uses, which the header
-// table (with the font's checksum and dates) tells. Found once per face and kept.
+// The font file `path` mapped into memory, its face `index` listing only the tables of either kind
+// of outlines: the others (character maps, layout) stay out of a subset without the subsetter
+// reading them. The mapping is private, so only the page of the rewritten table directory is
+// copied. Null when the file cannot be mapped or read as a font.
+TBlob OutlineFile(const char* path, unsigned index) {
+  const TFileDescriptor fd(::open(path, O_RDONLY | O_CLOEXEC));
+  struct stat status;
+  if (!fd || ::fstat(fd.Get(), &status) != 0 || status.st_size < 12 ||
+      static_cast<unsigned long long>(status.st_size) > std::numeric_limits<unsigned>::max())
+    return nullptr;
+  const auto size = static_cast<std::size_t>(status.st_size);
+  void* map =
+      ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_NORESERVE, fd.Get(), 0);
+  if (map == MAP_FAILED) return nullptr;
+  struct TMapping {
+    void* Data;
+    std::size_t Size;
+  };
+  TBlob blob(hb_blob_create(static_cast<const char*>(map), static_cast<unsigned>(size),
+                            HB_MEMORY_MODE_READONLY, new TMapping{map, size}, [](void* mapping) {
+                              const auto* m = static_cast<TMapping*>(mapping);
+                              ::munmap(m->Data, m->Size);
+                              delete m;
+                            }));
+  auto* bytes = static_cast<unsigned char*>(map);
+  auto get16 = [&](std::size_t at) { return at + 2 <= size ? bytes[at] << 8 | bytes[at + 1] : 0; };
+  auto get32 = [&](std::size_t at) {
+    return static_cast<std::uint32_t>(get16(at)) << 16 | static_cast<std::uint32_t>(get16(at + 2));
+  };
+  auto put16 = [&](std::size_t at, unsigned value) {
+    bytes[at] = static_cast<unsigned char>(value >> 8);
+    bytes[at + 1] = static_cast<unsigned char>(value);
+  };
+  const std::size_t directory = get32(0) == Tag("ttcf") ? get32(12 + 4 * std::size_t{index}) : 0;
+  const unsigned count = get16(directory + 4);
+  if (directory + 12 + 16 * std::size_t{count} > size) return nullptr;
+  unsigned kept = 0;
+  for (unsigned table = 0; table < count; ++table) {
+    unsigned char* record = bytes + directory + 12 + 16 * table;
+    const hb_tag_t tag = get32(record - bytes);
+    const auto wanted = [&](const char* name) { return Tag(name) == tag; };
+    if (std::none_of(std::begin(kTrueTypeTables), std::end(kTrueTypeTables), wanted) &&
+        std::none_of(std::begin(kCffTables), std::end(kCffTables), wanted))
+      continue;
+    std::memmove(bytes + directory + 12 + 16 * kept++, record, 16);
+  }
+  // The directory's search fields, for readers that use them.
+  unsigned power = 1, log = 0;
+  while (power * 2 <= kept) power *= 2, ++log;
+  put16(directory + 4, kept);
+  put16(directory + 6, 16 * power);
+  put16(directory + 8, log);
+  put16(directory + 10, 16 * (kept - power));
+  return blob;
+}
+
+// The face of `raw` read straight from its font file (see OutlineFile) rather than from Qt's
+// copies of its tables: a subset then touches only the glyphs it takes. Null for a font without a
+// file of its own (one loaded from memory) or when no file's face is the very face Qt uses, which
+// the header table (with the font's checksum and dates) tells. Found once per face and kept.
 hb_face_t* FileFace(const QRawFont& raw) {
   static std::map<std::string, TFace> faces;
   const QByteArray family = raw.familyName().toUtf8(), head = raw.fontTable("head");
@@ -76,7 +138,7 @@ hb_face_t* FileFace(const QRawFont& raw) {
     int index = 0;
     if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) != FcResultMatch) continue;
     FcPatternGetInteger(fonts->fonts[i], FC_INDEX, 0, &index);
-    TBlob blob(hb_blob_create_from_file_or_fail(reinterpret_cast<const char*>(file)));
+    TBlob blob(OutlineFile(reinterpret_cast<const char*>(file), static_cast<unsigned>(index)));
     if (!blob) continue;
     TFace face(hb_face_create(blob.get(), static_cast<unsigned>(index)));
     if (SameBytes(TBlob(hb_face_reference_table(face.get(), Tag("head"))).get(), head))
@@ -114,27 +176,6 @@ TFace FaceOf(const QRawFont& raw, TFontOutlines outlines) {
     for (const char* name : kCffTables) add(name);
   TBlob file(hb_face_reference_blob(builder.get()));
   return TFace(hb_face_create(file.get(), 0));
-}
-
-// Leaves every table of `face` out of the subset but those the outlines need.
-void DropTablesBut(hb_face_t* face, TFontOutlines outlines, hb_subset_input_t* input) {
-  std::vector<hb_tag_t> wanted;
-  if (outlines == TFontOutlines::TrueType)
-    for (const char* name : kTrueTypeTables) wanted.push_back(Tag(name));
-  else
-    for (const char* name : kCffTables) wanted.push_back(Tag(name));
-  hb_set_t* dropped = hb_subset_input_set(input, HB_SUBSET_SETS_DROP_TABLE_TAG);
-  hb_set_clear(dropped);
-  hb_tag_t tags[64];
-  unsigned start = 0, count = 0;
-  do {
-    count = std::size(tags);
-    hb_face_get_table_tags(face, start, &count, tags);
-    for (unsigned i = 0; i < count; ++i)
-      if (std::find(wanted.begin(), wanted.end(), tags[i]) == wanted.end())
-        hb_set_add(dropped, tags[i]);
-    start += count;
-  } while (count == std::size(tags));
 }
 
 std::string BlobData(hb_blob_t* blob) {
@@ -276,7 +317,7 @@ TFontProgram SubsetFont(const QRawFont& raw, const std::vector<quint32>& glyphs,
     throw EPrinter("フォント " + raw.familyName().toStdString() +
                    " には埋め込める字形がありません");
   // A whole font is made of the tables the outlines need, from Qt's copies; a subset is cut
-  // straight from the font file where there is one, leaving out every other table.
+  // straight from the font file where there is one.
   hb_face_t* file = whole ? nullptr : FileFace(raw);
   TFace face = file ? TFace(hb_face_reference(file)) : FaceOf(raw, program.Outlines);
   TFace result;
@@ -286,7 +327,6 @@ TFontProgram SubsetFont(const QRawFont& raw, const std::vector<quint32>& glyphs,
   } else {
     TInput input(hb_subset_input_create_or_fail());
     if (!input) throw EOutOfMemory("メモリーを確保できません");
-    if (file) DropTablesBut(file, program.Outlines, input.get());
     hb_set_t* kept = hb_subset_input_glyph_set(input.get());
     hb_set_add(kept, 0);
     for (const quint32 glyph : glyphs) hb_set_add(kept, glyph);
