@@ -85,6 +85,7 @@ TPdfFile::TPdfFile(int fd, TPdfWriting writing) {
   std::setvbuf(File.get(), Buffer.get(), _IOFBF, kFileBuffer);
   Deflater = std::make_unique<TDeflater>();
   Write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
+  Spare.reserve(kQueuedObjects);  // so that the writer never has to allocate to recycle
   if (writing == TPdfWriting::Background) {
     try {
       Writer = std::thread([this] { WriteQueued(); });
