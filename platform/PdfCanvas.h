@@ -1,8 +1,9 @@
 // The drawing surface of a PDF document: each TextOut becomes one text operator (glyphs by
 // character codes of the document's fonts, with adjustments only where Qt's whole-pixel advance
-// differs from the font's own), rectangles become paths, and each page goes to the file as soon as
-// the next one starts. Qt resolves and measures the fonts (TQtTextMetrics: the same advances as on
-// the screen surface); characters the print font lacks come from Qt's fallback font.
+// differs from the font's own and the line's character spacing does not cover it), rectangles
+// become paths, and each page goes to the file's writer as soon as the next one starts. Qt resolves
+// and measures the fonts (TQtTextMetrics: the same advances as on the screen surface); characters
+// the print font lacks come from Qt's fallback font.
 #pragma once
 
 #include <QPageLayout>
