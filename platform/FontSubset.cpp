@@ -1,11 +1,19 @@
 #include "platform/FontSubset.h"
 
+#include <fcntl.h>
+#include <fontconfig/fontconfig.h>
 #include <hb-subset.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
+#include <limits>
+#include <map>
 #include <memory>
 
+#include "platform/FileDescriptor.h"
 #include "platform/SysUtils.h"
 
 namespace {
@@ -42,6 +50,109 @@ const char* const kCffTables[] = {"CFF ", "head", "hhea", "hmtx", "maxp"};
 
 hb_tag_t Tag(const char* name) {
   return HB_TAG(name[0], name[1], name[2], name[3]);
+}
+
+bool SameBytes(hb_blob_t* blob, const QByteArray& bytes) {
+  unsigned length = 0;
+  const char* data = hb_blob_get_data(blob, &length);
+  return length == static_cast<unsigned>(bytes.size()) &&
+         std::equal(data, data + length, bytes.constData());
+}
+
+// The font file `path` mapped into memory, its face `index` listing only the tables of either kind
+// of outlines: the others (character maps, layout) stay out of a subset without the subsetter
+// reading them. The mapping is private, so only the page of the rewritten table directory is
+// copied. Null when the file cannot be mapped or read as a font.
+TBlob OutlineFile(const char* path, unsigned index) {
+  const TFileDescriptor fd(::open(path, O_RDONLY | O_CLOEXEC));
+  struct stat status;
+  if (!fd || ::fstat(fd.Get(), &status) != 0 || status.st_size < 12 ||
+      static_cast<unsigned long long>(status.st_size) > std::numeric_limits<unsigned>::max())
+    return nullptr;
+  const auto size = static_cast<std::size_t>(status.st_size);
+  void* map =
+      ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_NORESERVE, fd.Get(), 0);
+  if (map == MAP_FAILED) return nullptr;
+  struct TMapping {
+    void* Data;
+    std::size_t Size;
+  };
+  TBlob blob(hb_blob_create(static_cast<const char*>(map), static_cast<unsigned>(size),
+                            HB_MEMORY_MODE_READONLY, new TMapping{map, size}, [](void* mapping) {
+                              const auto* m = static_cast<TMapping*>(mapping);
+                              ::munmap(m->Data, m->Size);
+                              delete m;
+                            }));
+  auto* bytes = static_cast<unsigned char*>(map);
+  auto get16 = [&](std::size_t at) { return at + 2 <= size ? bytes[at] << 8 | bytes[at + 1] : 0; };
+  auto get32 = [&](std::size_t at) {
+    return static_cast<std::uint32_t>(get16(at)) << 16 | static_cast<std::uint32_t>(get16(at + 2));
+  };
+  auto put16 = [&](std::size_t at, unsigned value) {
+    bytes[at] = static_cast<unsigned char>(value >> 8);
+    bytes[at + 1] = static_cast<unsigned char>(value);
+  };
+  const std::size_t directory = get32(0) == Tag("ttcf") ? get32(12 + 4 * std::size_t{index}) : 0;
+  const unsigned count = get16(directory + 4);
+  if (directory + 12 + 16 * std::size_t{count} > size) return nullptr;
+  unsigned kept = 0;
+  for (unsigned table = 0; table < count; ++table) {
+    unsigned char* record = bytes + directory + 12 + 16 * table;
+    const hb_tag_t tag = get32(record - bytes);
+    const auto wanted = [&](const char* name) { return Tag(name) == tag; };
+    if (std::none_of(std::begin(kTrueTypeTables), std::end(kTrueTypeTables), wanted) &&
+        std::none_of(std::begin(kCffTables), std::end(kCffTables), wanted))
+      continue;
+    std::memmove(bytes + directory + 12 + 16 * kept++, record, 16);
+  }
+  // The directory's search fields, for readers that use them.
+  unsigned power = 1, log = 0;
+  while (power * 2 <= kept) power *= 2, ++log;
+  put16(directory + 4, kept);
+  put16(directory + 6, 16 * power);
+  put16(directory + 8, log);
+  put16(directory + 10, 16 * (kept - power));
+  return blob;
+}
+
+// The face of `raw` read straight from its font file (see OutlineFile) rather than from Qt's
+// copies of its tables: a subset then touches only the glyphs it takes. Null for a font without a
+// file of its own (one loaded from memory) or when no file's face is the very face Qt uses, which
+// the header table (with the font's checksum and dates) tells. Found once per face and kept.
+hb_face_t* FileFace(const QRawFont& raw) {
+  static std::map<std::string, TFace> faces;
+  const QByteArray family = raw.familyName().toUtf8(), head = raw.fontTable("head");
+  const std::string key =
+      family.toStdString() + '\x1F' + raw.styleName().toStdString() + '\x1F' + head.toStdString();
+  const auto [known, added] = faces.try_emplace(key);
+  if (!added) return known->second.get();
+  if (head.isEmpty()) return nullptr;
+  FcPattern* pattern = FcPatternCreate();
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.constData()));
+  FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, nullptr);
+  FcFontSet* fonts = FcFontList(nullptr, pattern, objects);
+  FcObjectSetDestroy(objects);
+  FcPatternDestroy(pattern);
+  for (int i = 0; fonts && i < fonts->nfont && !known->second; ++i) {
+    FcChar8* file = nullptr;
+    int index = 0;
+    if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) != FcResultMatch) continue;
+    FcPatternGetInteger(fonts->fonts[i], FC_INDEX, 0, &index);
+    TBlob blob(OutlineFile(reinterpret_cast<const char*>(file), static_cast<unsigned>(index)));
+    if (!blob) continue;
+    TFace face(hb_face_create(blob.get(), static_cast<unsigned>(index)));
+    if (SameBytes(TBlob(hb_face_reference_table(face.get(), Tag("head"))).get(), head))
+      known->second = std::move(face);
+  }
+  if (fonts) FcFontSetDestroy(fonts);
+  return known->second.get();
+}
+
+// Whether the face has the table, without copying it where the face has a file.
+bool HasTable(const QRawFont& raw, const char* name) {
+  if (hb_face_t* face = FileFace(raw))
+    return hb_blob_get_length(TBlob(hb_face_reference_table(face, Tag(name))).get()) > 0;
+  return !raw.fontTable(name).isEmpty();
 }
 
 // A face of HarfBuzz's made of Qt's copies of the tables.
@@ -184,14 +295,13 @@ TFontOutlines OutlinesOf(const QRawFont& raw) {
   // ("loca") and version 1.0 of the glyph count ("maxp"), which CFF fonts give as 0.5.
   const QByteArray maxp = raw.fontTable("maxp");
   const bool trueTypeCount = Get16(maxp, 0) == 1 && Get16(maxp, 2) == 0;
-  if (trueTypeCount && !raw.fontTable("loca").isEmpty()) return TFontOutlines::TrueType;
-  if (!raw.fontTable("CFF ").isEmpty()) return TFontOutlines::Cff;
+  if (trueTypeCount && HasTable(raw, "loca")) return TFontOutlines::TrueType;
+  if (HasTable(raw, "CFF ")) return TFontOutlines::Cff;
   return TFontOutlines::None;
 }
 
 TFontEmbedding EmbeddingOf(const QRawFont& raw) {
-  if (OutlinesOf(raw) == TFontOutlines::None || raw.fontTable("hmtx").isEmpty())
-    return TFontEmbedding::None;
+  if (OutlinesOf(raw) == TFontOutlines::None || !HasTable(raw, "hmtx")) return TFontEmbedding::None;
   const QByteArray os2 = raw.fontTable("OS/2");
   const unsigned fsType = Get16(os2, 8);
   const bool permitted = (fsType & 0x000C) != 0;  // print and preview, or editable
@@ -206,7 +316,10 @@ TFontProgram SubsetFont(const QRawFont& raw, const std::vector<quint32>& glyphs,
   if (program.Outlines == TFontOutlines::None)
     throw EPrinter("フォント " + raw.familyName().toStdString() +
                    " には埋め込める字形がありません");
-  TFace face = FaceOf(raw, program.Outlines);
+  // A whole font is made of the tables the outlines need, from Qt's copies; a subset is cut
+  // straight from the font file where there is one.
+  hb_face_t* file = whole ? nullptr : FileFace(raw);
+  TFace face = file ? TFace(hb_face_reference(file)) : FaceOf(raw, program.Outlines);
   TFace result;
   TPlan plan;
   if (whole) {

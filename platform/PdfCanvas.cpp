@@ -6,20 +6,24 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/PdfFile.h"
 #include "platform/PdfFont.h"
 #include "platform/PdfSyntax.h"
 #include "platform/SysUtils.h"
 
-// One character as drawn in one face: its bytes inside a TJ string, and the TJ adjustment that
-// takes the font's own advance to the measured whole-pixel one.
+// One character as drawn in one face: its bytes inside a string and, where the font's own advance
+// differs from the measured whole-pixel one, the TJ adjustment between them: ")-6.67(".
 struct TPdfCanvasDevice::TFaceGlyph {
+  static constexpr std::size_t kRoom = 32;  // a code of 4 escaped bytes and any adjustment
   bool Ready = false;
   bool Own = false;
-  std::uint8_t Length = 0;
-  char Bytes[4];
+  std::uint8_t CodeLength = 0;  // the bytes of the code
+  std::uint8_t Length = 0;      // and of the adjustment after them
+  char Text[kRoom];
   int Advance = 0;
   long Adjust = 0;  // hundredths of a thousandth of the font size
 };
@@ -36,7 +40,7 @@ struct TPdfCanvasDevice::TFace {
 };
 
 struct TPdfCanvasDevice::TDocument {
-  explicit TDocument(int fd) : File(fd) {}
+  TDocument(int fd, TPdfWriting writing) : File(fd, writing) {}
 
   struct TFontObject {
     std::unique_ptr<TPdfFont> Font;
@@ -53,6 +57,14 @@ struct TPdfCanvasDevice::TDocument {
 
   std::string Content;  // of the open page
   const TFace* CurrentFace = nullptr;
+  // Text goes into one text object for as long as nothing else is drawn, each TextOut moving the
+  // line's start from the one before (to the next line, with the leading, in a single operator).
+  bool InText = false;
+  int LineX = 0, LineY = 0;  // the line's start, when in text
+  int Leading = 0;           // the text leading: a page starts with none
+  // The character spacing (Tc) as the adjustment it stands for, times the font size; it spares
+  // every glyph of a line the same adjustment (as in a fixed-pitch font at most sizes).
+  long long Spacing = 0;
 };
 
 TPdfCanvasDevice::TPdfCanvasDevice() = default;
@@ -61,7 +73,7 @@ TPdfCanvasDevice::~TPdfCanvasDevice() = default;
 
 void TPdfCanvasDevice::BeginDocument(int fd, const std::string& title, const QPageLayout& layout,
                                      int dpi) {
-  auto doc = std::make_unique<TDocument>(fd);
+  auto doc = std::make_unique<TDocument>(fd, Writing);
   doc->Title = title;
   doc->PagesObject = doc->File.Reserve();
   doc->ResourcesObject = doc->File.Reserve();
@@ -96,11 +108,20 @@ TPdfCanvasDevice::TDocument& TPdfCanvasDevice::CheckedDocument() {
   return *Doc;
 }
 
+void TPdfCanvasDevice::EndText() {
+  TDocument& doc = *Doc;
+  if (!doc.InText) return;
+  doc.Content += "ET\n";
+  doc.InText = false;
+}
+
 void TPdfCanvasDevice::WritePage() {
   TDocument& doc = *Doc;
+  EndText();
   doc.Content += "Q\n";
   const int content = doc.File.Reserve();
-  doc.File.WriteStream(content, {}, doc.Content, TPdfFile::kFastCompression);
+  doc.File.WriteStream(content, {}, std::exchange(doc.Content, doc.File.SpareBuffer()),
+                       TPdfFile::kFastCompression);
   const int page = doc.File.Reserve();
   doc.PageObjects.push_back(page);
   std::string body = "<</Type/Page/Parent ";
@@ -110,9 +131,11 @@ void TPdfCanvasDevice::WritePage() {
   body += " 0 R/Contents ";
   AppendInt(body, content);
   body += " 0 R>>";
-  doc.File.WriteObject(page, body);
-  doc.Content = doc.PageStart;
+  doc.File.WriteObject(page, std::move(body));
+  doc.Content += doc.PageStart;
   doc.CurrentFace = nullptr;
+  doc.Leading = 0;
+  doc.Spacing = 0;
   doc.File.CheckWritten();
 }
 
@@ -140,7 +163,7 @@ void TPdfCanvasDevice::EndDocument() {
     font.Font->Write(d.File, font.Object);
   }
   resources += ">>>>";
-  d.File.WriteObject(d.ResourcesObject, resources);
+  d.File.WriteObject(d.ResourcesObject, std::move(resources));
 
   std::string pages = "<</Type/Pages/Kids[";
   for (const int page : d.PageObjects) {
@@ -150,7 +173,7 @@ void TPdfCanvasDevice::EndDocument() {
   pages += "]/Count ";
   AppendInt(pages, static_cast<long long>(d.PageObjects.size()));
   pages += ">>";
-  d.File.WriteObject(d.PagesObject, pages);
+  d.File.WriteObject(d.PagesObject, std::move(pages));
 
   const int info = d.File.Reserve(), catalog = d.File.Reserve();
   const QDateTime now = QDateTime::currentDateTimeUtc();
@@ -167,7 +190,7 @@ void TPdfCanvasDevice::EndDocument() {
   std::string root = "<</Type/Catalog/Pages ";
   AppendInt(root, d.PagesObject);
   root += " 0 R>>";
-  d.File.WriteObject(catalog, root);
+  d.File.WriteObject(catalog, std::move(root));
   d.File.Finish(catalog, info);
 }
 
@@ -209,10 +232,17 @@ void TPdfCanvasDevice::Prepare(TFace& face, TFontCache& cache, unsigned code, TF
   const std::uint32_t pdfCode = face.Font->Use(measured.Index, CharacterText(code));
   // The code's bytes inside a literal string, escaped where needed.
   for (int shift = pdfCode < 0x80 ? 0 : 8; shift >= 0; shift -= 8)
-    glyph.Length +=
-        EscapeLiteralByte(static_cast<char>(pdfCode >> shift & 0xFF), glyph.Bytes + glyph.Length);
+    glyph.CodeLength += EscapeLiteralByte(static_cast<char>(pdfCode >> shift & 0xFF),
+                                          glyph.Text + glyph.CodeLength);
+  glyph.Length = glyph.CodeLength;
   glyph.Adjust =
       face.Font->Width(measured.Index) - std::lround(measured.Advance * 100000.0 / face.Size);
+  if (glyph.Adjust == 0) return;
+  std::string text = ")";
+  AppendHundredths(text, glyph.Adjust);
+  text += '(';
+  text.copy(glyph.Text + glyph.Length, text.size());
+  glyph.Length += static_cast<std::uint8_t>(text.size());
 }
 
 void TPdfCanvasDevice::SelectFace(const TFace& face) {
@@ -240,6 +270,42 @@ void TPdfCanvasDevice::SelectFace(const TFace& face) {
   doc.CurrentFace = &face;
 }
 
+void TPdfCanvasDevice::MoveText(int x, int baseline) {
+  TDocument& doc = *Doc;
+  std::string& out = doc.Content;
+  if (!doc.InText) {
+    out += "BT 1 0 0 -1 ";
+    AppendInt(out, x);
+    out += ' ';
+    AppendInt(out, baseline);
+    out += " Tm";
+    doc.InText = true;
+  } else if (const int dx = x - doc.LineX, dy = baseline - doc.LineY; dy != 0) {
+    // The text space's y axis points up the page. TD takes the distance down as the leading.
+    AppendInt(out, dx);
+    out += ' ';
+    AppendInt(out, -dy);
+    out += " TD";
+    doc.Leading = dy;
+  } else {
+    AppendInt(out, dx);
+    out += " 0 Td";
+  }
+  doc.LineX = x;
+  doc.LineY = baseline;
+}
+
+void TPdfCanvasDevice::SetSpacing(long long spacing) {
+  TDocument& doc = *Doc;
+  if (doc.Spacing == spacing) return;
+  std::string& out = doc.Content;
+  if (!out.empty() && out.back() != '\n') out += ' ';
+  // Tc is in text space units, here device pixels; the adjustment moves the other way.
+  AppendReal(out, -spacing / 100000.0, 5);
+  out += " Tc\n";
+  doc.Spacing = spacing;
+}
+
 void TPdfCanvasDevice::TextOut(const TFont& font, int x, int y, std::string_view sjis) {
   TDocument& doc = CheckedDocument();
   TFontCache& cache = Cache(font);
@@ -255,38 +321,84 @@ void TPdfCanvasDevice::TextOut(const TFont& font, int x, int y, std::string_view
     });
     return;
   }
+  // A run of glyphs is put together in Run after room for what may have to come before it, and
+  // goes to the content whole: an array of strings and adjustments only where a glyph needs one,
+  // and the move to the next line folded into the operator where it can be.
+  constexpr std::size_t kBefore = 3;  // "T*["
+  if (const std::size_t room = kBefore + 8 + TFaceGlyph::kRoom * sjis.size(); room > RunRoom) {
+    Run = std::make_unique_for_overwrite<char[]>(room);
+    RunRoom = room;
+  }
+  char* const text = Run.get() + kBefore;
+  char* p = text;
+  bool nextLine = false, adjusted = false;
   auto begin = [&](int pen) {
-    out += "BT 1 0 0 -1 ";
-    AppendInt(out, x + pen);
-    out += ' ';
-    AppendInt(out, baseline);
-    out += " Tm[(";
+    nextLine = doc.InText && x + pen == doc.LineX && baseline - doc.LineY == doc.Leading &&
+               doc.Leading != 0;
+    if (nextLine)
+      doc.LineY = baseline;
+    else
+      MoveText(x + pen, baseline);
+    p = text;
+    *p++ = '(';
+    adjusted = false;
+  };
+  auto end = [&] {
+    std::string_view before, after;
+    if (adjusted) {
+      before = nextLine ? "T*[" : "[";
+      after = ")]TJ\n";
+    } else {
+      after = nextLine ? ")'\n" : ")Tj\n";
+    }
+    char* const start = text - before.size();
+    before.copy(start, before.size());
+    p += after.copy(p, after.size());
+    out.append(start, p);
   };
   begin(0);
+  // The line's first glyph sets the character spacing; the others are adjusted from it.
+  long spacing = 0;
+  ForEachCharacter(sjis.substr(0, IsLeadByte(sjis.empty() ? 0 : sjis[0]) ? 2 : 1),
+                   [&](unsigned code) {
+                     TFaceGlyph& glyph = face.Glyphs[code];
+                     if (!glyph.Ready) Prepare(face, cache, code, glyph);
+                     if (glyph.Own) spacing = glyph.Adjust;
+                   });
+  SetSpacing(static_cast<long long>(spacing) * face.Size);
   int pen = 0;
   ForEachCharacter(sjis, [&](unsigned code) {
     TFaceGlyph& glyph = face.Glyphs[code];
     if (!glyph.Ready) Prepare(face, cache, code, glyph);
     if (glyph.Own) {
-      out.append(glyph.Bytes, glyph.Length);
-      if (glyph.Adjust != 0) {
-        out += ')';
-        AppendHundredths(out, glyph.Adjust);
-        out += '(';
+      std::memcpy(p, glyph.Text, TFaceGlyph::kRoom);
+      if (glyph.Adjust == spacing) {
+        p += glyph.CodeLength;
+      } else if (spacing == 0) {
+        p += glyph.Length;
+        adjusted = true;
+      } else {
+        p += glyph.CodeLength;
+        std::string adjustment = ")";
+        AppendHundredths(adjustment, glyph.Adjust - spacing);
+        adjustment += '(';
+        p += adjustment.copy(p, adjustment.size());
+        adjusted = true;
       }
     } else {
-      out += ")]TJ ET\n";
+      end();
       DrawFallback(face, code, x + pen, baseline);
       begin(pen + glyph.Advance);
     }
     pen += glyph.Advance;
   });
-  out += ")]TJ ET\n";
+  end();
 }
 
 void TPdfCanvasDevice::DrawFallback(TFace& face, unsigned code, int x, int baseline) {
   auto [drawn, added] = face.Fallbacks.try_emplace(code);
   if (added) drawn->second = FallbackContent(face, code);
+  EndText();
   std::string& out = Doc->Content;
   out += "q 1 0 0 1 ";
   AppendInt(out, x);
@@ -358,6 +470,7 @@ std::string TPdfCanvasDevice::FallbackContent(TFace& face, unsigned code) {
 
 void TPdfCanvasDevice::Rectangle(const TPen& pen, int x1, int y1, int x2, int y2) {
   TDocument& doc = CheckedDocument();
+  EndText();
   std::string& out = doc.Content;
   out += "q ";
   AppendInt(out, pen.Width);

@@ -1,8 +1,9 @@
 // The drawing surface of a PDF document: each TextOut becomes one text operator (glyphs by
 // character codes of the document's fonts, with adjustments only where Qt's whole-pixel advance
-// differs from the font's own), rectangles become paths, and each page goes to the file as soon as
-// the next one starts. Qt resolves and measures the fonts (TQtTextMetrics: the same advances as on
-// the screen surface); characters the print font lacks come from Qt's fallback font.
+// differs from the font's own and the line's character spacing does not cover it), rectangles
+// become paths, and each page goes to the file's writer as soon as the next one starts. Qt resolves
+// and measures the fonts (TQtTextMetrics: the same advances as on the screen surface); characters
+// the print font lacks come from Qt's fallback font.
 #pragma once
 
 #include <QPageLayout>
@@ -11,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/PdfFile.h"
 #include "platform/QtCanvas.h"
 
 class TPdfFont;
@@ -40,6 +42,9 @@ class TPdfCanvasDevice : public TQtTextMetrics {
   // Closes the document without finishing it; never raises.
   void CloseDocument();
   bool InDocument() const { return Doc != nullptr; }
+  // Where the documents begun from now on are compressed and written (TPdfFile::DefaultWriting
+  // unless told).
+  void SetWriting(TPdfWriting writing) { Writing = writing; }
 
  private:
   struct TDocument;
@@ -51,13 +56,21 @@ class TPdfCanvasDevice : public TQtTextMetrics {
   TPdfFont& Embedded(const QRawFont& raw);
   void Prepare(TFace& face, TFontCache& cache, unsigned code, TFaceGlyph& glyph);
   void SelectFace(const TFace& face);
+  // Starts the text line at (x, baseline), in a text object.
+  void MoveText(int x, int baseline);
+  void EndText();
+  // Sets the character spacing to `spacing` (a glyph adjustment times the font size).
+  void SetSpacing(long long spacing);
   // Draws a character the print font lacks (or any character of a font that cannot be embedded)
   // as Qt's font fallback does, in the cell whose baseline starts at (x, baseline).
   void DrawFallback(TFace& face, unsigned code, int x, int baseline);
   std::string FallbackContent(TFace& face, unsigned code);
   void WritePage();
 
+  TPdfWriting Writing = TPdfFile::DefaultWriting();
   std::unique_ptr<TDocument> Doc;
   std::vector<std::unique_ptr<TFace>> Faces;
   TFace* LastFace = nullptr;
+  std::unique_ptr<char[]> Run;  // a TextOut's glyphs as they are put together
+  std::size_t RunRoom = 0;
 };

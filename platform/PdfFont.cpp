@@ -161,7 +161,7 @@ void TPdfFont::Write(TPdfFile& file, int object) const {
             toUnicode = file.Reserve(), encoding = file.Reserve();
   std::vector<quint32> glyphs;
   for (const auto& entry : Entries) glyphs.push_back(entry.Glyph);
-  const TFontProgram subset = SubsetFont(Font, glyphs, Whole);
+  TFontProgram subset = SubsetFont(Font, glyphs, Whole);
   const bool cff = subset.Outlines == TFontOutlines::Cff;
   auto cidOf = [&](quint32 glyph) {
     const auto found = subset.Cids.find(glyph);
@@ -185,7 +185,7 @@ void TPdfFont::Write(TPdfFile& file, int object) const {
   type0 += " 0 R]/ToUnicode ";
   AppendInt(type0, toUnicode);
   type0 += " 0 R>>";
-  file.WriteObject(object, type0);
+  file.WriteObject(object, std::move(type0));
 
   std::string cid = std::string("<</Type/Font/Subtype/") + (cff ? "CIDFontType0" : "CIDFontType2") +
                     "/BaseFont/" + baseName +
@@ -196,25 +196,26 @@ void TPdfFont::Write(TPdfFile& file, int object) const {
   std::map<unsigned, long> widths;
   for (const auto& entry : Entries) widths[cidOf(entry.Glyph)] = Width(entry.Glyph);
   cid += WidthRuns(widths) + "]>>";
-  file.WriteObject(cidFont, cid);
+  file.WriteObject(cidFont, std::move(cid));
 
   std::string desc = "<</Type/FontDescriptor/FontName/" + baseName + "/Flags 4";
   desc += Metrics();
   desc += cff ? "/FontFile3 " : "/FontFile2 ";
   AppendInt(desc, program);
   desc += " 0 R>>";
-  file.WriteObject(descriptor, desc);
+  file.WriteObject(descriptor, std::move(desc));
 
   std::string programDictionary = cff ? "/Subtype/CIDFontType0C" : "/Length1 ";
   if (!cff) AppendInt(programDictionary, static_cast<long long>(subset.Data.size()));
-  file.WriteStream(program, programDictionary, subset.Data, TPdfFile::kDefaultCompression);
+  file.WriteStream(program, std::move(programDictionary), std::move(subset.Data),
+                   TPdfFile::kDefaultCompression);
 
-  const auto [cids, texts] = CodeMaps(cidOf);
+  auto [cids, texts] = CodeMaps(cidOf);
   const std::string cmapName = "Quillmoor-" + ResourceName;
   file.WriteStream(encoding,
                    "/Type/CMap/CMapName/" + cmapName +
                        "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>",
                    CMapProgram(cmapName, "Identity", 1, cids), TPdfFile::kDefaultCompression);
-  const std::string cmap = CMapProgram("Adobe-Identity-UCS", "UCS", 2, texts);
-  file.WriteStream(toUnicode, {}, cmap, TPdfFile::kDefaultCompression);
+  file.WriteStream(toUnicode, {}, CMapProgram("Adobe-Identity-UCS", "UCS", 2, texts),
+                   TPdfFile::kDefaultCompression);
 }

@@ -39,6 +39,8 @@ class TPdfPrintDevice : public TPrintDevice {
   void EndPage() override {}
   void EndDoc() override;
   void AbortDoc() override;
+  // Where the jobs started from now on are compressed and written.
+  void SetWriting(TPdfWriting writing) { Canvas.SetWriting(writing); }
 
  private:
   QPageLayout Layout;

@@ -8,18 +8,23 @@
 #include <QFontDatabase>
 #include <QImage>
 #include <QPainter>
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "platform/Encoding.h"
+#include "platform/FontSubset.h"
 #include "platform/PdfPrintDevice.h"
 #include "platform/SysUtils.h"
 #include "tests/support/ExpectThrow.h"
 #include "tests/support/QtTestEnvironment.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace fs = std::filesystem;
 using testing::HasSubstr;
@@ -169,6 +174,48 @@ TEST_F(PdfWriterTest, TextComesBackWhereItWasDrawn) {
     EXPECT_NEAR(word->XMax, c.X + widths[i], 1) << c.Text;
     EXPECT_NEAR(word->YMin, c.Y, 1) << c.Text;
     EXPECT_NEAR(word->YMax, c.Y + 58, 1) << c.Text;
+  }
+}
+
+// At sizes where the whole-pixel advances of a fixed-pitch font's half-width glyphs differ from the
+// font's own, or those of the full-width ones, or both, every word still ends where it was
+// measured to: lines of one kind of glyphs, lines that mix them either way round, a line that
+// follows a character the font lacks, and a proportional face.
+TEST_F(PdfWriterTest, TextEndsWhereItWasMeasuredAtEverySize) {
+  const std::vector<std::pair<const char*, std::string>> lines = {
+      {"ＭＳ 明朝", "half-width_ASCII_only_line_of_text_0123456789"},
+      {"ＭＳ 明朝", Utf8ToSjis("全角の文字だけの行です漢字かな")},
+      {"ＭＳ 明朝", Utf8ToSjis("ASCII_first_then_全角の文字")},
+      {"ＭＳ 明朝", Utf8ToSjis("全角が先でASCII_after")},
+      {"ＭＳ 明朝",
+       "after\xFD"
+       "lost"},
+      {"ＭＳ Ｐ明朝", "Proportional_WAVE_Type_1.7_iiii_mmmm"},
+  };
+  for (const int size : {7, 8, 9, 11}) {
+    SCOPED_TRACE(size);
+    TFileDevice device(A4Landscape(), Pdf());
+    device.StartDoc("sizes");
+    device.StartPage();
+    std::vector<int> ends;
+    int y = 300;
+    for (const auto& [face, text] : lines) {
+      TFont font = PrintFont(face);
+      font.Size = size;
+      device.Surface().TextOut(font, 300, y, text);
+      ends.push_back(300 + device.Surface().TextWidth(font, text));
+      y += 200;
+    }
+    device.EndDoc();
+    const std::vector<TWord> words = Words(Pdf());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      // The line's last word: the one that ends furthest right in its row.
+      double end = 0;
+      for (const TWord& word : words)
+        if (std::abs(word.YMin - (300 + 200 * static_cast<double>(i))) < 50)
+          end = std::max(end, word.XMax);
+      EXPECT_NEAR(end, ends[i], 1) << SjisToUtf8(lines[i].second);
+    }
   }
 }
 
@@ -546,6 +593,185 @@ TEST_F(PdfWriterTest, DrawingNeedsAnOpenJobAndJobsDoNotNest) {
   EXPECT_THROW(device.StartDoc("two"), EPrinter);
   device.EndDoc();
   EXPECT_EQ(device.Output().Delivered, Pdf());
+}
+
+// What a long job draws on a sheet: a frame, a bold header, and two columns of lines in two fonts,
+// some of kanji (which take the long character codes), some with gaps between them, one with a
+// character the print font lacks.
+void DrawSheet(TCanvasDevice& canvas, std::mt19937& random, int sheet) {
+  std::uniform_int_distribution<int> lead(0x88, 0x97), trail(0x9F, 0xFC), letter('!', '~');
+  TPen pen;
+  pen.Width = 4;
+  canvas.Rectangle(pen, 150, 120, 6850, 4840);
+  canvas.TextOut(PrintFont("ＭＳ ゴシック", fsBold), 1600, 150,
+                 Utf8ToSjis("見出し ") + std::to_string(sheet));
+  for (const int x : {200, 3600})
+    for (int row = 0; row < 60; ++row) {
+      if (row % 9 == 8) continue;  // a blank line
+      std::string line;
+      for (int i = 0; i < 40; ++i) {
+        if (row % 3 == 0) line += static_cast<char>(lead(random));
+        line += static_cast<char>(row % 3 == 0 ? trail(random) : letter(random));
+      }
+      if (row == 30) line += "\xFD";
+      canvas.TextOut(PrintFont(row % 5 == 0 ? "ＭＳ Ｐ明朝" : "ＭＳ 明朝"), x, 300 + row * 75,
+                     line);
+    }
+}
+
+// The file with its creation date taken out: the one thing that differs between two writes.
+std::string WithoutDate(const std::string& pdf) {
+  return std::regex_replace(ReadFileBytes(pdf), std::regex(R"(/CreationDate\(D:\d+Z\))"), "");
+}
+
+// The threads of this process that write PDF files.
+int Writers() {
+  int count = 0;
+  for (const auto& task : fs::directory_iterator("/proc/self/task"))
+    if (ReadFileBytes(task.path() / "comm") == std::string(TPdfFile::kWriterName) + "\n") ++count;
+  return count;
+}
+
+// Pages compressed and written by a thread of their own make the same file as written by the
+// caller, and the file is sound.
+TEST_F(PdfWriterTest, WritingOnItsOwnThreadMakesTheSameFile) {
+  auto write = [&](TPdfWriting writing, const std::string& pdf) {
+    std::mt19937 random(5);
+    TFileDevice device(A4Landscape(), pdf);
+    device.SetWriting(writing);
+    device.StartDoc("same");
+    for (int sheet = 1; sheet <= 40; ++sheet) {
+      device.StartPage();
+      DrawSheet(device.Surface(), random, sheet);
+      if (sheet == 20) {
+        EXPECT_EQ(Writers(), writing == TPdfWriting::Background ? 1 : 0);
+      }
+    }
+    device.EndDoc();
+    EXPECT_EQ(Writers(), 0);
+  };
+  const std::string inline_ = Dir + "/inline.pdf", background = Dir + "/background.pdf";
+  write(TPdfWriting::Inline, inline_);
+  write(TPdfWriting::Background, background);
+  const std::string expected = WithoutDate(inline_);
+  EXPECT_EQ(WithoutDate(background), expected);
+  EXPECT_GT(expected.size(), 100000u);
+
+  int status = -1;
+  const std::string check = RunCommand("qpdf --check " + ShellQuote(background) + " 2>&1", &status);
+  EXPECT_EQ(status, 0) << check;
+  EXPECT_THAT(check, HasSubstr("No syntax or stream encoding errors"));
+  const std::string text = RunCommand("pdftotext -f 40 -l 40 " + ShellQuote(background) + " -");
+  EXPECT_THAT(text, HasSubstr("見出し 40"));
+}
+
+struct TWritingCase {
+  const char* Name;
+  TPdfWriting Writing;
+};
+
+class PdfWritingTest : public PdfWriterTest, public testing::WithParamInterface<TWritingCase> {};
+
+// A disk that fills up in the middle of a long job stops the job at the next page with the
+// system's reason, however the pages are written, and leaves no thread behind.
+TEST_P(PdfWritingTest, FullDiskStopsTheJobAtANextPage) {
+  std::mt19937 random(3);
+  TFileDevice device(A4Landscape(), "/dev/full");
+  device.SetWriting(GetParam().Writing);
+  device.StartDoc("full disk");
+  std::string message;
+  // Each sheet adds about 20 kB; the file's buffer of 1 MB meets the full disk within 60 sheets.
+  int sheet = 1;
+  for (; sheet <= 200 && message.empty(); ++sheet) {
+    try {
+      device.StartPage();
+      DrawSheet(device.Surface(), random, sheet);
+    } catch (const EPrinter& e) {
+      message = e.Message;
+    }
+  }
+  EXPECT_EQ(message, std::string("PDFファイルに書き込めません: ") + std::strerror(ENOSPC));
+  EXPECT_LT(sheet, 200);
+  device.AbortDoc();
+  EXPECT_TRUE(device.Output().Discarded);
+  EXPECT_EQ(device.Output().Delivered, "");
+  EXPECT_EQ(Writers(), 0);
+}
+
+// A job given up in the middle (as when laying out fails) stops the writing thread, whether the
+// job is aborted or its device goes.
+TEST_P(PdfWritingTest, JobGivenUpMidwayLeavesNoThread) {
+  for (const bool destroy : {false, true}) {
+    SCOPED_TRACE(destroy ? "device destroyed" : "job aborted");
+    std::mt19937 random(9);
+    auto device = std::make_unique<TFileDevice>(A4Landscape(), Pdf());
+    device->SetWriting(GetParam().Writing);
+    device->StartDoc("given up");
+    for (int sheet = 1; sheet <= 30; ++sheet) {
+      device->StartPage();
+      DrawSheet(device->Surface(), random, sheet);
+    }
+    EXPECT_EQ(Writers(), GetParam().Writing == TPdfWriting::Background ? 1 : 0);
+    if (destroy) {
+      device.reset();
+    } else {
+      device->AbortDoc();
+      EXPECT_TRUE(device->Output().Discarded);
+      EXPECT_EQ(device->Output().Delivered, "");
+    }
+    EXPECT_EQ(Writers(), 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Writing, PdfWritingTest,
+                         testing::Values(TWritingCase{"Inline", TPdfWriting::Inline},
+                                         TWritingCase{"Background", TPdfWriting::Background}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// The tables of a TrueType file, by their tags.
+std::vector<std::string> TableTags(const std::string& font) {
+  auto get16 = [&](std::size_t at) {
+    return static_cast<unsigned char>(font.at(at)) << 8 |
+           static_cast<unsigned char>(font.at(at + 1));
+  };
+  std::vector<std::string> tags;
+  for (int table = 0; table < get16(4); ++table) tags.push_back(font.substr(12 + 16 * table, 4));
+  return tags;
+}
+
+struct TSubsetCase {
+  const char* Family;
+  TFontOutlines Outlines;
+};
+
+// A subset holds the glyphs asked for and only the tables a PDF reader draws them from, cut from
+// the installed font files (a TrueType font, and a CFF face of a collection).
+TEST(FontSubsetTest, SubsetHoldsTheGlyphsAndOnlyTheOutlineTables) {
+  for (const TSubsetCase& c : {TSubsetCase{"IPAMincho", TFontOutlines::TrueType},
+                               TSubsetCase{"Noto Sans CJK JP", TFontOutlines::Cff}}) {
+    SCOPED_TRACE(c.Family);
+    QFont font(c.Family);
+    font.setPixelSize(58);
+    const QRawFont raw = QRawFont::fromFont(font);
+    ASSERT_EQ(raw.familyName(), c.Family);
+    const QList<quint32> indexes = raw.glyphIndexesForString(QString::fromUtf8("日本語Ab"));
+    const std::vector<quint32> glyphs(indexes.begin(), indexes.end());
+    const TFontProgram program = SubsetFont(raw, glyphs, false);
+    ASSERT_EQ(program.Outlines, c.Outlines);
+    std::set<unsigned> cids;
+    for (const quint32 glyph : glyphs) cids.insert(program.Cids.at(glyph));
+    EXPECT_EQ(cids.size(), glyphs.size()) << "a CID of its own for every glyph";
+    EXPECT_EQ(cids.count(0), 0u) << "no glyph drawn as .notdef";
+    if (c.Outlines == TFontOutlines::TrueType) {
+      EXPECT_THAT(TableTags(program.Data),
+                  testing::UnorderedElementsAre("glyf", "loca", "head", "hhea", "hmtx", "maxp",
+                                                "cvt ", "fpgm", "prep"));
+      EXPECT_LT(program.Data.size(), 20000u);
+    } else {
+      // A bare CFF table of a CID-keyed font: .notdef and the five glyphs.
+      EXPECT_EQ(CffGlyphCids(program.Data).size(), glyphs.size() + 1);
+    }
+  }
 }
 
 }  // namespace
