@@ -230,7 +230,7 @@ void TForm1::UpdateIconWindow() {
   resize(FormRgn1->size());
   FormRgn1->ApplyRegion();
   move(place);
-  TrayIcon1->SetVisible(configForm->HideTaskbar->isChecked());
+  TrayIcon1->SetVisible(configForm->HideTaskbarChecked());
 }
 
 void TForm1::ChangeSizeClick() {

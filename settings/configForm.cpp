@@ -50,7 +50,22 @@ void SetValue(TControl* control, int value) {
 
 }  // namespace
 
-TconfigForm::TconfigForm(QWidget* parent) : QDialog(parent) {
+// Ui::TconfigForm() is value-initialised: its control pointers are null until CreateControls.
+TconfigForm::TconfigForm(QWidget* parent) : QDialog(parent), Ui::TconfigForm() {
+  try {
+    FormCreate();
+  } catch (const std::exception& e) {
+    Application().HandleException(e);
+  }
+}
+
+TconfigForm::~TconfigForm() {
+  SetOnSettingsLoaded({});
+}
+
+void TconfigForm::CreateControls() {
+  if (ControlsMade) return;
+  ControlsMade = true;
   setupUi(this);
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
@@ -62,15 +77,16 @@ TconfigForm::TconfigForm(QWidget* parent) : QDialog(parent) {
   pixelFont.setPixelSize(12);
   setFont(pixelFont);
   ConnectControls();
-  try {
-    FormCreate();
-  } catch (const std::exception& e) {
-    Application().HandleException(e);
-  }
+  ShowOptions();
 }
 
-TconfigForm::~TconfigForm() {
-  SetOnSettingsLoaded({});
+bool TconfigForm::HideTaskbarChecked() const {
+  return ControlsMade ? HideTaskbar->isChecked() : Loaded.HideTaskbar;
+}
+
+void TconfigForm::setVisible(bool visible) {
+  if (visible) CreateControls();
+  QDialog::setVisible(visible);
 }
 
 void TconfigForm::ConnectControls() {
@@ -139,7 +155,8 @@ int TconfigForm::SpinValue(const QSpinBox* box) {
 }
 
 void TconfigForm::ShowOptions() {
-  const TPrintOptions& options = PrintOptions();
+  if (!ControlsMade) return;
+  const TPrintOptions& options = Loaded;
   SetChecked(ignoreBlankColChkBox, options.SkipBlankLine);
   SetChecked(ignoreConfirmChkBox, options.IgnoreConfirm);
   SetChecked(PrintLineNumberChkBox, options.PrintLineNumber);
@@ -160,7 +177,10 @@ void TconfigForm::ShowOptions() {
 }
 
 void TconfigForm::FormCreate() {
-  SetOnSettingsLoaded([this] { ShowOptions(); });
+  SetOnSettingsLoaded([this] {
+    Loaded.Assign(PrintOptions());
+    ShowOptions();
+  });
   LoadSettings();
 }
 

@@ -3,11 +3,14 @@
 // Creation loads the settings file, FormDestroy (which its owner runs at the program's end) saves
 // it; OK saves, Cancel (and Esc) reloads, and the close box does neither. Beside the controls it
 // shows a sample sheet as those options print it, drawn only while the dialog is visible.
+// The controls (the members of Ui::TconfigForm) are made only when the dialog is first shown or
+// CreateControls is run: a print without a window never pays for them.
 #pragma once
 
 #include <QDialog>
 
 #include "settings/OptionsPreview.h"
+#include "settings/PrintOptions.h"
 #include "ui_configForm.h"
 
 class QKeyEvent;
@@ -21,6 +24,13 @@ class TconfigForm : public QDialog, public Ui::TconfigForm {
   // Runs FormCreate; what it raises goes to the application's error box and the dialog exists.
   explicit TconfigForm(QWidget* parent = nullptr);
   ~TconfigForm() override;
+
+  // Makes the controls, showing the options as the last load left them; until then every member
+  // of Ui::TconfigForm is null. Showing the dialog runs it; later calls do nothing.
+  void CreateControls();
+  // Whether the "HideTaskbar" box is ticked, made or not.
+  bool HideTaskbarChecked() const;
+  void setVisible(bool visible) override;
 
   void FormCreate();
   // Saves the settings. Not run by the destructor: the owner runs it at the program's end, while
@@ -43,7 +53,8 @@ class TconfigForm : public QDialog, public Ui::TconfigForm {
 
  private:
   void ConnectControls();
-  // Puts the record's values into the controls without running their change handlers.
+  // Puts the loaded values into the controls (once they exist) without running their change
+  // handlers.
   void ShowOptions();
   static int SpinValue(const QSpinBox* box);
   // Redraws the preview once the changes of this event are in (a spin edit tells of one change
@@ -53,6 +64,9 @@ class TconfigForm : public QDialog, public Ui::TconfigForm {
 
   TOptionsPreviewFunction Preview;
   bool PreviewPending = false;
+  bool ControlsMade = false;
+  // The options as the last load left them: what the controls show when they are made.
+  TPrintOptions Loaded;
 };
 
 // The program's options dialog while it exists; made during the main window's creation by the

@@ -523,6 +523,7 @@ TEST_F(Form1Test, AlwaysOnTopKeepsShapePlaceAndTrayIconOfAToolWindow) {
 TEST_F(Form1Test, TheTrayIconFollowsTheOptionAtTheNextToggle) {
   FakePrinters({"Fake"});
   Create({});
+  configForm->CreateControls();
   configForm->HideTaskbar->setChecked(true);
   EXPECT_FALSE(Form->TrayIcon1->Visible());
   Form->ChangeSize->trigger();

@@ -357,6 +357,7 @@ TEST_F(OptionsPreviewTest, DrawsOnlyWhileShownAndOncePerChange) {
     ++draws;
     return PreviewSampleSheet(room);
   });
+  Form->CreateControls();
   Form->PrintLineNumberChkBox->click();
   QTest::keyClick(Form->tabSpaceSpinBox, Qt::Key_Up);
   QCoreApplication::processEvents();

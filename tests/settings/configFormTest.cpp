@@ -18,6 +18,8 @@
 
 #include "platform/Forms.h"
 #include "platform/IniFiles.h"
+#include "settings/PrintOptions.h"
+#include "settings/UConfig.h"
 #include "settings/configForm.h"
 #include "tests/settings/SettingsFixture.h"
 
@@ -80,6 +82,31 @@ TEST_F(ConfigFormTest, CreationShowsTheStoredOptions) {
   EXPECT_FALSE(form.SizeLabel->isEnabled());
   EXPECT_EQ(form.PageMinSpinEdit->value(), 1);
   EXPECT_EQ(form.PageMaxSpinEdit->value(), 999);
+  EXPECT_TRUE(Errors.empty());
+}
+
+// Made without being shown (a print without a window), the dialog has no controls yet; made
+// later, they show the file's options as loaded, not what the command line put over them.
+TEST_F(ConfigFormTest, ControlsMadeAtTheFirstShowHoldTheLoadedOptions) {
+  WriteFileBytes(IniPath, "[Option]\nTabSpace=8\nHideTaskbar=1\n[Printer]\npoLandscape=0\n");
+  SetOneRunSettings([] {
+    PrintOptions().SetTabSpace(2);
+    PrintOptions().HideTaskbar = false;
+  });
+  Form = std::make_unique<TconfigForm>();
+  EXPECT_EQ(Form->findChild<QWidget*>("tabSpaceSpinBox"), nullptr);
+  EXPECT_TRUE(Form->HideTaskbarChecked());
+  EXPECT_EQ(PrintOptions().TabSpace(), 2);
+
+  TconfigForm& form = Open();
+  SetOneRunSettings({});
+  EXPECT_EQ(form.tabSpaceSpinBox->value(), 8);
+  EXPECT_TRUE(form.HideTaskbar->isChecked());
+  EXPECT_TRUE(form.HideTaskbarChecked());
+  EXPECT_TRUE(form.isPortrait->isChecked());
+  EXPECT_EQ(PrintOptions().TabSpace(), 2);  // showing wrote nothing back
+  form.HideTaskbar->setChecked(false);
+  EXPECT_FALSE(form.HideTaskbarChecked());
   EXPECT_TRUE(Errors.empty());
 }
 
