@@ -45,12 +45,26 @@ TQtTextMetrics::TFontCache& TQtTextMetrics::Cache(const TFont& font) {
   auto cache = std::make_unique<TFontCache>();
   cache->Key = font;
   cache->Font = ToQFont(font);
-  cache->Raw = QRawFont::fromFont(cache->Font);
-  // Qt gives no font for sizes its rasteriser refuses (tens of thousands of pixels).
-  if (!cache->Raw.isValid())
-    throw EPrinter("印刷フォント「" + font.Name + "」を " +
-                   std::to_string(cache->Font.pixelSize()) + " ピクセルで読み込めません");
-  cache->Ascent = static_cast<int>(std::lround(QFontMetricsF(cache->Font).ascent()));
+  // The same face at another size is the one already found, scaled: looking a font up again
+  // matches it against the whole font configuration and gathers its fallbacks once more.
+  const auto sameFace = std::find_if(Fonts.begin(), Fonts.end(), [&font](const auto& other) {
+    return other->Key.Name == font.Name && other->Key.Pitch == font.Pitch &&
+           other->Key.Style == font.Style;
+  });
+  if (sameFace != Fonts.end()) {
+    cache->Raw = (*sameFace)->Raw;
+    cache->Raw.setPixelSize(cache->Font.pixelSize());
+  }
+  if (cache->Raw.isValid()) {
+    cache->Ascent = static_cast<int>(std::lround(cache->Raw.ascent()));
+  } else {
+    cache->Raw = QRawFont::fromFont(cache->Font);
+    // Qt gives no font for sizes its rasteriser refuses (tens of thousands of pixels).
+    if (!cache->Raw.isValid())
+      throw EPrinter("印刷フォント「" + font.Name + "」を " +
+                     std::to_string(cache->Font.pixelSize()) + " ピクセルで読み込めません");
+    cache->Ascent = static_cast<int>(std::lround(QFontMetricsF(cache->Font).ascent()));
+  }
   Fonts.push_back(std::move(cache));
   return *(LastFont = Fonts.back().get());
 }

@@ -96,6 +96,37 @@ INSTANTIATE_TEST_SUITE_P(
         TWidthCase{"BadTrailBytes", "ＭＳ 明朝", "bad trail \x81\x20 and \xFD\xFE\xFF bytes"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+// A face at a second size (the header's, shrunk to fit) measures and draws exactly as a device that
+// only ever saw that size.
+TEST(QtCanvasSizes, AFaceAtASecondSizeMatchesTheSizeLoadedAlone) {
+  const std::string text = Utf8ToSjis("見出し AVA ｶﾅ ①");
+  for (const char* face : {"ＭＳ 明朝", "ＭＳ Ｐゴシック"}) {
+    for (const TFontStyles style : {TFontStyles{0}, fsBold}) {
+      TFont first = PrintFont(face);
+      first.Style = style;
+      first.Size = 9;
+      TFont second = first;
+      second.Size = 8;
+      const auto draw = [&](bool firstSizeBefore) {
+        QImage image(1000, 120, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        TQtCanvasDevice device;
+        device.SetPainter(&painter);
+        if (firstSizeBefore) device.TextWidth(first, text);
+        const int width = device.TextWidth(second, text);
+        device.TextOut(second, 0, 0, text);
+        painter.end();
+        return std::pair(width, image);
+      };
+      const auto alone = draw(false);
+      const auto after = draw(true);
+      EXPECT_EQ(after.first, alone.first) << face << " style " << int{style};
+      EXPECT_TRUE(after.second == alone.second) << face << " style " << int{style};
+    }
+  }
+}
+
 // Draws on an image the size of a small page: white inside, gray outside.
 class QtCanvasDrawing : public testing::Test {
  protected:
