@@ -282,6 +282,20 @@ bool TIniFile::ReadBool(std::string_view section, std::string_view ident, bool d
 
 void TIniFile::WriteString(std::string_view section, std::string_view ident,
                            std::string_view value) {
+  const TIniValue one{section, ident, std::string(value)};
+  Write({&one, 1});
+}
+
+void TIniFile::WriteValues(std::span<const TIniValue> values) {
+  try {
+    Write(values);
+  } catch (const EIniFileException&) {
+    if (values.size() <= 1) throw;
+    for (const TIniValue& value : values) Write({&value, 1});
+  }
+}
+
+void TIniFile::Write(std::span<const TIniValue> values) {
   const std::string failure = FFileName + " に書き込めません";
   // A linked file stays linked: its target is replaced, in the target's folder.
   const fs::path target = FollowLinks(FFileName);
@@ -295,18 +309,20 @@ void TIniFile::WriteString(std::string_view section, std::string_view ident,
   const TNumberedTemporaries temporaries(target.filename().string());
   temporaries.RemoveStale(target.parent_path().empty() ? fs::path(".") : target.parent_path());
   TContent content = Parse(data);
-  const TLocation at = Locate(content.Lines, section, ident);
-  std::string line = std::string(ident) + "=" + std::string(value);
-  if (at.Key >= 0) {
-    content.Lines[at.Key].Text = std::move(line);
-  } else if (at.Section >= 0) {
-    InsertLine(content, at.End + 1, std::move(line));
-  } else {
-    // A new section goes at the end, after a blank line.
-    if (!content.Lines.empty() && !Trim(content.Lines.back().Text).empty())
-      InsertLine(content, static_cast<int>(content.Lines.size()), "");
-    InsertLine(content, static_cast<int>(content.Lines.size()), "[" + std::string(section) + "]");
-    InsertLine(content, static_cast<int>(content.Lines.size()), std::move(line));
+  for (const auto& [section, ident, value] : values) {
+    const TLocation at = Locate(content.Lines, section, ident);
+    std::string line = std::string(ident) + "=" + value;
+    if (at.Key >= 0) {
+      content.Lines[at.Key].Text = std::move(line);
+    } else if (at.Section >= 0) {
+      InsertLine(content, at.End + 1, std::move(line));
+    } else {
+      // A new section goes at the end, after a blank line.
+      if (!content.Lines.empty() && !Trim(content.Lines.back().Text).empty())
+        InsertLine(content, static_cast<int>(content.Lines.size()), "");
+      InsertLine(content, static_cast<int>(content.Lines.size()), "[" + std::string(section) + "]");
+      InsertLine(content, static_cast<int>(content.Lines.size()), std::move(line));
+    }
   }
   const std::string replacement = Serialize(content);
   // A value the file holds already needs no new file: saving every setting at the end of a run

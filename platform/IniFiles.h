@@ -4,6 +4,7 @@
 // serialised, so none undoes another's.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,13 @@
 class EIniFileException : public Exception {
  public:
   using Exception::Exception;
+};
+
+// One key's new value, for TIniFile::WriteValues.
+struct TIniValue {
+  std::string_view Section;
+  std::string_view Ident;
+  std::string Value;
 };
 
 class TIniFile {
@@ -51,8 +59,14 @@ class TIniFile {
   void WriteInteger(std::string_view section, std::string_view ident, int value);
   // 1 or 0.
   void WriteBool(std::string_view section, std::string_view ident, bool value);
+  // Writes the keys in their order as WriteString would one by one, with the file read and
+  // replaced once. When that replace fails (a full disk), the keys are written one by one, so that
+  // those before the one that does not fit are written, and the failure is raised.
+  void WriteValues(std::span<const TIniValue> values);
 
  private:
+  void Write(std::span<const TIniValue> values);
+
   std::string FFileName;
   std::string FDefaultsFileName;
 };

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <exception>
 #include <filesystem>
 #include <string_view>
 #include <utility>
@@ -140,20 +141,28 @@ void LoadSettings() {
 
 void SaveSettings() {
   if (OneRunSettings()) return;
-  TIniFile ini = SettingsFile();
   const TPrintOptions& options = PrintOptions();
+  const auto flag = [](bool value) { return std::string(value ? "1" : "0"); };
+  std::vector<TIniValue> values;
   for (const TOptionKey& key : kOptionKeys) {
-    if (key.Flag != nullptr)
-      ini.WriteBool("Option", key.Name, options.*key.Flag);
-    else
-      ini.WriteInteger("Option", key.Name, (options.*key.Get)());
+    values.push_back(
+        {"Option", key.Name,
+         key.Flag != nullptr ? flag(options.*key.Flag) : std::to_string((options.*key.Get)())});
   }
-  ini.WriteInteger("Font", "Size", options.FontSize);
-  ini.WriteString("Font", "Name", options.FontName);
-  ini.WriteBool("Printer", "poLandscape", options.poLandscape);
-  ini.WriteBool("Printer", "ChangePaperSize", options.ChangePaperSize);
-  if (KwPrinter->GetSupportedSettings() & kPaperSizeSettable)
-    ini.WriteInteger("Printer", "PaperSize", KwPrinter->GetPaperSizeNumber());
+  values.push_back({"Font", "Size", std::to_string(options.FontSize)});
+  values.push_back({"Font", "Name", options.FontName});
+  values.push_back({"Printer", "poLandscape", flag(options.poLandscape)});
+  values.push_back({"Printer", "ChangePaperSize", flag(options.ChangePaperSize)});
+  // A printer that cannot be asked raises only once the options are written.
+  std::exception_ptr printerFailure;
+  try {
+    if (KwPrinter->GetSupportedSettings() & kPaperSizeSettable)
+      values.push_back({"Printer", "PaperSize", std::to_string(KwPrinter->GetPaperSizeNumber())});
+  } catch (...) {
+    printerFailure = std::current_exception();
+  }
+  SettingsFile().WriteValues(values);
+  if (printerFailure) std::rethrow_exception(printerFailure);
 }
 
 std::string ReadPdfFolder() {

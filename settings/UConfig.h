@@ -45,9 +45,9 @@ std::string SetSettingsFileName(std::string fileName);
 // before it stay in force.
 void LoadSettings();
 
-// PrintOptions() and KwPrinter's paper size to the file, key by key; nothing while one-run
-// settings are in force. A write that fails raises
-// EIniFileException "<path> に書き込めません"; the keys written before it stay written.
+// PrintOptions() and KwPrinter's paper size to the file, in one replace of it; nothing while
+// one-run settings are in force. A write that fails raises
+// EIniFileException "<path> に書き込めません"; the keys that fit before it stay written.
 void SaveSettings();
 
 // Called by LoadSettings once the stored options are in PrintOptions(), before the printer is

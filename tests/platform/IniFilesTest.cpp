@@ -236,6 +236,55 @@ INSTANTIATE_TEST_SUITE_P(
                                   false, "[Option]\nTabSpace=4"}),
     [](const testing::TestParamInfo<UnchangedCase>& info) { return info.param.Name; });
 
+struct BatchCase {
+  const char* Name;
+  const char* Before;    // nullptr: no file yet
+  const char* Defaults;  // nullptr: none
+};
+
+class IniBatchWriteTest : public IniFileTest, public ::testing::WithParamInterface<BatchCase> {};
+
+// Several keys written at once give the bytes that writing them one by one gives; written again,
+// they leave the file alone.
+TEST_P(IniBatchWriteTest, GivesTheBytesOfWritesOneByOne) {
+  const BatchCase& c = GetParam();
+  const std::vector<TIniValue> values = {{"Option", "TabSpace", "8"},
+                                         {"Option", "Offset", "60"},
+                                         {"Font", "Name", "IPAMincho"},
+                                         {"Printer", "poLandscape", "0"},
+                                         {"Option", "PrintHeader", "1"}};
+  const auto file = [&](const char* name) {
+    const std::string path = (Temp.Path() / name / "vexmo.ini").string();
+    if (c.Before != nullptr) Temp.Write(std::string(name) + "/vexmo.ini", c.Before);
+    const std::string defaults =
+        c.Defaults != nullptr ? Temp.Write(std::string(name) + "/etc/vexmo.ini", c.Defaults) : "";
+    return TIniFile(path, defaults);
+  };
+  TIniFile batch = file("batch");
+  TIniFile oneByOne = file("single");
+  batch.WriteValues(values);
+  for (const TIniValue& value : values)
+    oneByOne.WriteString(value.Section, value.Ident, value.Value);
+  EXPECT_EQ(ReadFileBytes(batch.FileName()), ReadFileBytes(oneByOne.FileName()));
+
+  struct stat before {};
+  ASSERT_EQ(stat(batch.FileName().c_str(), &before), 0);
+  batch.WriteValues(values);
+  struct stat after {};
+  ASSERT_EQ(stat(batch.FileName().c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, IniBatchWriteTest,
+    testing::Values(BatchCase{"NewFile", nullptr, nullptr},
+                    BatchCase{"OtherCaseAndCrLf", "[option]\r\ntabspace=4\r\n", nullptr},
+                    BatchCase{"LastLineWithoutEnd", "[Option]\nTabSpace=4", nullptr},
+                    BatchCase{"SectionsInOtherOrder",
+                              "; kept\n[Printer]\npoLandscape=1\n\n[Font]\nSize=9\n", nullptr},
+                    BatchCase{"TakesOverTheDefaults", nullptr, "[Font]\nSize=9\n"}),
+    [](const testing::TestParamInfo<BatchCase>& info) { return info.param.Name; });
+
 // The user's file does not hold what its defaults hold: a write of a value the defaults give
 // still makes it.
 TEST_F(IniFileTest, WriteOfTheDefaultsValueStillMakesTheUsersFile) {
