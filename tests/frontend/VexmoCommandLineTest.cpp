@@ -497,7 +497,18 @@ class VexmoPreviewTest : public VexmoOptionTest,
       window = window.substr(0, window.find('\n'));
       X({"xdotool", "windowactivate", "--sync", window});
       EXPECT_TRUE(PollUntil([&] { return SheetShown(window, screenshot); })) << screenshot;
-      X({"xdotool", "key", "--clearmodifiers", key});
+      // A key typed while the window manager is still handing the focus over is lost: the key
+      // is typed again while the window stays.
+      const auto gone = [&] {
+        return X({"xdotool", "search", "--onlyvisible", "--name", "^印刷プレビュー$"}).empty();
+      };
+      bool closed = false;
+      for (int attempt = 0; attempt < 5 && !closed; ++attempt) {
+        X({"xdotool", "windowactivate", "--sync", window});
+        X({"xdotool", "key", "--clearmodifiers", key});
+        closed = PollUntil(gone, std::chrono::seconds(10));
+      }
+      EXPECT_TRUE(closed) << "the window did not take " << key;
     }
     program.join();
     return run;
