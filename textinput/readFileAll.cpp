@@ -99,7 +99,21 @@ bool ReadOpenFile(int fd, std::size_t size, std::string& bytes) {
 }
 
 bool IsClearlyUtf8(std::string_view text) {
-  const TUtf8Census census = CountUtf8(text);
+  // The census is taken step by step, each step ending just after a 7-bit byte, where every
+  // sequence has ended and a census of the whole starts afresh: the steps add up to the census of
+  // the whole. Once even the best rest (nothing but three-byte sequences) could not outweigh the
+  // damage seen, the text is not UTF-8, and most of a Shift_JIS text is never looked at.
+  TUtf8Census census;
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = std::min(start + kUtf8CensusStep, text.size());
+    while (end < text.size() && static_cast<unsigned char>(text[end - 1]) >= 0x80) ++end;
+    const TUtf8Census step = CountUtf8(text.substr(start, end - start));
+    census.Narrow += step.Narrow;
+    census.Wide += step.Wide;
+    census.Invalid += step.Invalid;
+    start = end;
+    if (census.Wide + (text.size() - start) / 3 < 8 * census.Invalid) return false;
+  }
   if (census.Invalid == 0) {
     // Valid throughout. Two-byte sequences alone are as often Shift_JIS half-width katakana
     // ("ﾃｽ" is "ý"), so they decide only where the text cannot be Shift_JIS.
