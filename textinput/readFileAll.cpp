@@ -1,6 +1,7 @@
 #include "textinput/readFileAll.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,12 +71,27 @@ bool IsWellFormedSjis(std::string_view text) {
   return true;
 }
 
+// Asks for the room of a large text to be backed by huge pages: filling it then takes a page
+// fault per 2 MB rather than per 4 kB. Only whole huge pages inside the room are named; a kernel
+// without them leaves the advice unheeded.
+void AdviseHugePages(char* room, std::size_t size) {
+  constexpr std::uintptr_t kHugePage = 2 * 1024 * 1024;
+  const auto start = reinterpret_cast<std::uintptr_t>(room);
+  const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
+  const std::uintptr_t last = (start + size) & ~(kHugePage - 1);
+  if (first < last) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
 }  // namespace
 
 bool ReadOpenFile(int fd, std::size_t size, std::string& bytes) {
   // Without a size, in pieces that grow with what has come.
   constexpr std::size_t kFirstPiece = 64 * 1024;
   const bool sized = size > 0;
+  if (sized) {
+    bytes.reserve(size);
+    AdviseHugePages(bytes.data(), bytes.capacity());
+  }
   bytes.resize(sized ? size : kFirstPiece);
   std::size_t done = 0;
   for (;;) {
