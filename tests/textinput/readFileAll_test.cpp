@@ -205,6 +205,19 @@ TEST(IsClearlyUtf8Test, AcrossCensusSteps) {
   for (const TCase& c : cases) EXPECT_EQ(IsClearlyUtf8(c.Text), c.Utf8) << c.Name;
 }
 
+// UTF-8 files of several census steps come through whole, damaged or not, wherever the damage is.
+TEST(DecodeFileTextTest, Utf8AcrossCensusSteps) {
+  const std::string lines = Repeat("日本語のテキスト\n", kUtf8CensusStep / 20);
+  const std::string cases[] = {
+      lines + lines + lines,
+      "\xE9" + lines + lines + lines,      // damaged in the first step
+      lines + lines + "\xE6\x97" + lines,  // damaged in a later step
+      lines + "\xFF" + lines + "\xFF" + lines,
+  };
+  for (const std::string& utf8 : cases)
+    EXPECT_EQ(DecodeFileText(utf8, 1), Utf8ToSjis(utf8, kGetaMark)) << utf8.size();
+}
+
 // Reading an open file against the size it had when it was opened: a file that has shrunk since
 // gives what it still holds, one that has grown gives no more than that size, and without a size
 // everything comes, from a file or a pipe, in as many pieces as it takes.
