@@ -59,7 +59,7 @@ class TLineFormer {
     ForgetRunWidths();
   }
 
-  // Set by NextLine: the piece begins its source line; a form feed ended the piece.
+  // Set by NextPiece: the piece begins its source line; a form feed ended the piece.
   bool FirstPiece = false;
   bool PageBreakRequested = false;
 
