@@ -71,6 +71,11 @@ void TLineFormer::SetFont(const TFont& font) {
   PrintFont = font;
   Widths.Clear();
   Widths.Use(font);
+  ForgetRunWidths();
+}
+
+void TLineFormer::ForgetRunWidths() {
+  std::fill(std::begin(RunWidths), std::end(RunWidths), -1);
 }
 
 void TLineFormer::ReturnTo(const TPlace& place) {
@@ -101,38 +106,47 @@ void TLineFormer::TextTaken() {
   DrawableEnd = static_cast<std::size_t>(Text.rend() - drawable);
 }
 
-std::string TLineFormer::NextLine(int available) {
+std::string_view TLineFormer::NextPiece(int available) {
   FirstPiece = PendingLine || !InLine;
   PendingLine = false;
   InLine = true;
 
+  // The byte after the text is the string's terminating 0x00, a control byte: runs stop there.
   const char* const text = Text.data();
   const std::size_t end = Text.size();
   std::size_t pos = Pos;
-  std::string piece;
-  // Bytes from `run` to `pos` go into the piece as they are, appended in one go.
+  // The piece is a view of the text until a byte has to be replaced; from then on it is built in
+  // Expanded, bytes from `run` to `pos` going in as they are, appended in one go.
+  Expanded.clear();
+  bool expanded = false;
   std::size_t run = pos;
-  const auto pieceLength = [&] { return piece.size() + (pos - run); };
+  const auto pieceLength = [&] { return Expanded.size() + (pos - run); };
   const auto flush = [&] {
-    piece.append(text + run, pos - run);
+    Expanded.append(text + run, pos - run);
     run = pos;
   };
   // The piece's width, kept as the sum of its characters' widths.
   int width = 0;
   while (pos < end && !(width >= available && pieceLength() > 0)) {
     const auto b = static_cast<unsigned char>(text[pos]);
+    if (const int known = RunWidths[b]; known >= 0) {
+      width += known;
+      ++pos;
+      // The rest of a run of bytes of known width, while it fits: the piece is no longer empty.
+      for (int next;
+           width < available && (next = RunWidths[static_cast<unsigned char>(text[pos])]) >= 0;
+           ++pos)
+        width += next;
+      continue;
+    }
     TByteClass kind = kByteClasses[b];
     if (kind == kFormFeed && !Options.NewPageCharAvailable) kind = kPlain;
     if (kind == kPlain) {
-      width += Widths.OfByte(MeasureText, b);
+      const int byteWidth = Widths.OfByte(MeasureText, b);
+      // A form feed's class depends on the options of the moment: it stays off the fast way.
+      if (kByteClasses[b] == kPlain) RunWidths[b] = byteWidth;
+      width += byteWidth;
       ++pos;
-      // The rest of a run of plain bytes, while it fits: the piece is no longer empty.
-      while (pos < end && width < available) {
-        const auto next = static_cast<unsigned char>(text[pos]);
-        if (kByteClasses[next] != kPlain) break;
-        width += Widths.OfByte(MeasureText, next);
-        ++pos;
-      }
     } else if (kind == kLead) {
       // A lead byte goes with its trail byte; a lead byte that ends the text goes alone.
       if (pos + 1 < end) {
@@ -148,15 +162,16 @@ std::string TLineFormer::NextLine(int available) {
       flush();
       ++pos;
       run = pos;
+      expanded = true;
       if (kind == kTab) {
         const int tab = Options.TabSpace();
         if (tab > 0) {
-          const int spaces = tab - static_cast<int>(piece.size() % tab);
-          piece.append(spaces, ' ');
+          const int spaces = tab - static_cast<int>(Expanded.size() % tab);
+          Expanded.append(spaces, ' ');
           width += spaces * Widths.OfByte(MeasureText, ' ');
         }
       } else if (kind == kBlank) {
-        piece += ' ';
+        Expanded += ' ';
         width += Widths.OfByte(MeasureText, ' ');
       } else {
         // A form feed: what follows it on its line becomes a source line of its own.
@@ -166,7 +181,13 @@ std::string TLineFormer::NextLine(int available) {
       }
     }
   }
-  flush();
+  std::string_view piece;
+  if (expanded) {
+    flush();
+    piece = Expanded;
+  } else {
+    piece = std::string_view(text + run, pos - run);
+  }
   // A source line whose rest is empty is done: its line break is passed over.
   if (!PendingLine &&
       (pos == end || kByteClasses[static_cast<unsigned char>(text[pos])] == kLineBreak)) {

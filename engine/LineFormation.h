@@ -55,9 +55,11 @@ class TCharWidths {
 class TLineFormer {
  public:
   TLineFormer(const TPrintOptions& options, TTextWidthFunction textWidth)
-      : Options(options), MeasureText(std::move(textWidth)) {}
+      : Options(options), MeasureText(std::move(textWidth)) {
+    ForgetRunWidths();
+  }
 
-  // Set by NextLine: the piece begins its source line; a form feed ended the piece.
+  // Set by NextPiece: the piece begins its source line; a form feed ended the piece.
   bool FirstPiece = false;
   bool PageBreakRequested = false;
 
@@ -71,7 +73,10 @@ class TLineFormer {
   bool HasText() const { return Pos < Text.size() || PendingLine; }
   // The next piece, of width `available` or, by its last character, a little more. A piece that
   // is still empty always takes its first character, so that a page without room makes progress.
-  std::string NextLine(int available);
+  // The view stays valid until the next piece is cut or the text or font changes.
+  std::string_view NextPiece(int available);
+  // The same, as a string of its own.
+  std::string NextLine(int available) { return std::string(NextPiece(available)); }
   // Whether the text not yet cut shows nothing on paper (blanks, tabs, line breaks, form feeds and
   // other control bytes only).
   bool RestIsBlank() const { return Pos >= DrawableEnd; }
@@ -92,6 +97,7 @@ class TLineFormer {
 
  private:
   void TextTaken();
+  void ForgetRunWidths();
 
   const TPrintOptions& Options;
   TTextWidthFunction MeasureText;
@@ -108,4 +114,9 @@ class TLineFormer {
   bool PendingLine = false;
   // One past the last byte of Text that prints as more than blank space.
   std::size_t DrawableEnd = 0;
+  // A piece in which tabs or control bytes were replaced; other pieces are views of Text.
+  std::string Expanded;
+  // Widths of the bytes that go into a piece as they are, by byte; -1 for the bytes that take
+  // more thought (not measured yet, lead bytes, tabs, form feeds, line breaks, control bytes).
+  int RunWidths[256];
 };

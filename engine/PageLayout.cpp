@@ -102,7 +102,7 @@ bool TPageLayout::LayOutPiece(TDrawSink& sink) {
   TPageState& s = PageState;
   const TSheetGeometry& g = SheetGeometry;
   Lines.PageBreakRequested = false;
-  std::string piece = NextLine();
+  const std::string_view piece = NextLine();
   if (piece.empty() && Options.SkipBlankLine) {
     // A skipped blank piece takes no space; a form feed's page break still holds.
     if (!Lines.PageBreakRequested) return false;
@@ -116,7 +116,12 @@ bool TPageLayout::LayOutPiece(TDrawSink& sink) {
           sink.Draw(TextOp(TDrawKind::LineNumber, x, s.LineY, std::move(number)));
         }
       }
-      if (!piece.empty()) sink.Draw(TextOp(TDrawKind::Text, s.LineX, s.LineY, std::move(piece)));
+      if (!piece.empty()) {
+        PieceOp.X = s.LineX;
+        PieceOp.Y = s.LineY;
+        PieceOp.Text.assign(piece);
+        sink.Draw(PieceOp);
+      }
     }
     const int advance = LineAdvance();
     s.LineY += advance;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "engine/LineFormation.h"
 #include "engine/SheetGeometry.h"
@@ -92,8 +93,9 @@ class TPageLayout {
   // Lays out the rest of the page and places the next one; false once the document has ended.
   bool LayOutPage(TDrawSink& sink);
 
-  // The next piece of the document, cut to the width left on the current page.
-  std::string NextLine() { return Lines.NextLine(AvailableWidth()); }
+  // The next piece of the document, cut to the width left on the current page; valid until the
+  // next piece.
+  std::string_view NextLine() { return Lines.NextPiece(AvailableWidth()); }
   // Width a piece may fill: the text area less the line-number gutter of the current page.
   int AvailableWidth() const {
     return SheetGeometry.TextAreaWidth - PageState.GutterDigitsWidth - PageState.GutterGap;
@@ -125,4 +127,6 @@ class TPageLayout {
   const TPrintOptions& Options;
   TTextWidthFunction MeasureText;
   bool Ended = false;
+  // The operation that draws a piece, kept so that its text reuses its room from piece to piece.
+  TDrawOp PieceOp{TDrawKind::Text, 0, 0, 0, 0, 0, {}};
 };

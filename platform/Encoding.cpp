@@ -218,13 +218,14 @@ std::string SjisToUtf8(std::string_view sjis) {
   return out;
 }
 
-std::string Utf8ToSjis(std::string_view utf8, std::string_view invalid) {
+void AppendUtf8AsSjis(std::string_view utf8, std::string_view invalid, std::string& out,
+                      TUtf8Census& census) {
   const auto* text = reinterpret_cast<const unsigned char*>(utf8.data());
   const size_t length = utf8.size();
   // A character takes no more bytes in code page 932 than in UTF-8; only the replacement of an
   // ill-formed part may take more, and makes room for itself.
-  std::string out(length, '\0');
-  size_t o = 0;
+  size_t o = out.size();
+  out.resize(o + length);
   TCp932Characters& characters = Cp932Characters();
   for (size_t i = 0; i < length;) {
     if (text[i] < 0x80) {
@@ -236,23 +237,32 @@ std::string Utf8ToSjis(std::string_view utf8, std::string_view invalid) {
       continue;
     }
     if (IsPlainThreeBytes(text + i, length - i)) {
+      ++census.Wide;
       o = characters.Put(DecodeUtf8(text + i, 3), out.data() + o) - out.data();
       i += 3;
       continue;
     }
     const TUtf8Sequence sequence = Utf8Sequence(utf8, i);
     if (sequence.Length == 0) {
+      if (!sequence.Cut) ++census.Invalid;
       i += sequence.Skip;
       const size_t needed = o + invalid.size() + (length - i);
       if (needed > out.size()) out.resize(std::max(needed, out.size() + out.size() / 2));
       std::memcpy(out.data() + o, invalid.data(), invalid.size());
       o += invalid.size();
     } else {
+      ++(sequence.Length == 2 ? census.Narrow : census.Wide);
       o = characters.Put(DecodeUtf8(text + i, sequence.Length), out.data() + o) - out.data();
       i += sequence.Length;
     }
   }
   out.resize(o);
+}
+
+std::string Utf8ToSjis(std::string_view utf8, std::string_view invalid) {
+  std::string out;
+  TUtf8Census census;
+  AppendUtf8AsSjis(utf8, invalid, out, census);
   return out;
 }
 

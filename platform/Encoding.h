@@ -36,6 +36,9 @@ struct TUtf8Census {
   std::size_t Narrow = 0, Wide = 0, Invalid = 0;
 };
 TUtf8Census CountUtf8(std::string_view text);
+// Utf8ToSjis appending to `out`, adding the census of `utf8` to `census` on the way.
+void AppendUtf8AsSjis(std::string_view utf8, std::string_view invalid, std::string& out,
+                      TUtf8Census& census);
 
 // The file-name part of a path or title: the bytes after the last '/' (the platform's separator).
 // On this platform Shift_JIS trail bytes never equal '/', so no character is split.

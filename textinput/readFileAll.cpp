@@ -1,6 +1,7 @@
 #include "textinput/readFileAll.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string_view>
 
 #include "platform/Dialogs.h"
@@ -70,12 +72,27 @@ bool IsWellFormedSjis(std::string_view text) {
   return true;
 }
 
+// Asks for the room of a large text to be backed by huge pages: filling it then takes a page
+// fault per 2 MB rather than per 4 kB. Only whole huge pages inside the room are named; a kernel
+// without them leaves the advice unheeded.
+void AdviseHugePages(char* room, std::size_t size) {
+  constexpr std::uintptr_t kHugePage = 2 * 1024 * 1024;
+  const auto start = reinterpret_cast<std::uintptr_t>(room);
+  const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
+  const std::uintptr_t last = (start + size) & ~(kHugePage - 1);
+  if (first < last) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
 }  // namespace
 
 bool ReadOpenFile(int fd, std::size_t size, std::string& bytes) {
   // Without a size, in pieces that grow with what has come.
   constexpr std::size_t kFirstPiece = 64 * 1024;
   const bool sized = size > 0;
+  if (sized) {
+    bytes.reserve(size);
+    AdviseHugePages(bytes.data(), bytes.capacity());
+  }
   bytes.resize(sized ? size : kFirstPiece);
   std::size_t done = 0;
   for (;;) {
@@ -98,8 +115,10 @@ bool ReadOpenFile(int fd, std::size_t size, std::string& bytes) {
   return true;
 }
 
-bool IsClearlyUtf8(std::string_view text) {
-  const TUtf8Census census = CountUtf8(text);
+namespace {
+
+// The judgement of IsClearlyUtf8 on the census of the whole `text`.
+bool JudgedUtf8(const TUtf8Census& census, std::string_view text) {
   if (census.Invalid == 0) {
     // Valid throughout. Two-byte sequences alone are as often Shift_JIS half-width katakana
     // ("ﾃｽ" is "ý"), so they decide only where the text cannot be Shift_JIS.
@@ -109,6 +128,58 @@ bool IsClearlyUtf8(std::string_view text) {
   // Damaged: Japanese text in Shift_JIS or EUC-JP never comes near this many wide sequences per
   // invalid one by chance (at most two, even in a single line).
   return census.Wide >= 8 * census.Invalid;
+}
+
+void Add(TUtf8Census& to, const TUtf8Census& step) {
+  to.Narrow += step.Narrow;
+  to.Wide += step.Wide;
+  to.Invalid += step.Invalid;
+}
+
+// Takes the census of `text` step by step, each step ending just after a 7-bit byte, where every
+// sequence has ended and a walk of the whole starts afresh: the steps add up to the census of the
+// whole. `walk` takes each step and adds its census. Once even the best rest (nothing but
+// three-byte sequences) could not outweigh the damage seen, the text is not UTF-8: false, and most
+// of a Shift_JIS text is never looked at. Otherwise the judgement on the whole.
+template <typename TWalk>
+bool WalkUtf8Census(std::string_view text, TWalk walk) {
+  TUtf8Census census;
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = std::min(start + kUtf8CensusStep, text.size());
+    while (end < text.size() && static_cast<unsigned char>(text[end - 1]) >= 0x80) ++end;
+    walk(text.substr(start, end - start), census);
+    start = end;
+    if (census.Wide + (text.size() - start) / 3 < 8 * census.Invalid) return false;
+  }
+  return JudgedUtf8(census, text);
+}
+
+// `text` converted from UTF-8 when it is clearly UTF-8, else nothing. While the text reads as
+// undamaged UTF-8 its steps are converted as the census goes, in the same walk; the rest of a
+// damaged text that still counts as UTF-8 is converted after the judgement.
+std::optional<std::string> ClearUtf8AsSjis(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t converted = 0;
+  const bool utf8 = WalkUtf8Census(text, [&](std::string_view step, TUtf8Census& census) {
+    if (census.Invalid == 0 && converted == static_cast<std::size_t>(step.data() - text.data())) {
+      AppendUtf8AsSjis(step, kGetaMark, out, census);
+      converted += step.size();
+    } else {
+      Add(census, CountUtf8(step));
+    }
+  });
+  if (!utf8) return std::nullopt;
+  TUtf8Census rest;
+  AppendUtf8AsSjis(text.substr(converted), kGetaMark, out, rest);
+  return out;
+}
+
+}  // namespace
+
+bool IsClearlyUtf8(std::string_view text) {
+  return WalkUtf8Census(
+      text, [](std::string_view step, TUtf8Census& census) { Add(census, CountUtf8(step)); });
 }
 
 namespace {
@@ -153,8 +224,8 @@ std::string DecodeFileText(std::string bytes, std::uint8_t convert) {
     text = Utf16ToSjis(view.substr(2), bytes[0] == '\xFE');
   } else if (StartsWith(bytes, "\xEF\xBB\xBF")) {
     text = Utf8ToSjis(view.substr(3), kGetaMark);
-  } else if (IsClearlyUtf8(view)) {
-    text = Utf8ToSjis(view, kGetaMark);
+  } else if (std::optional<std::string> utf8 = ClearUtf8AsSjis(view)) {
+    text = std::move(*utf8);
   } else {
     // Blanked before the detection, which takes 0x00 for binary.
     BlankZeroBytes(bytes);

@@ -37,6 +37,9 @@ std::string DecodeFileText(std::string bytes, std::uint8_t convert);
 // Text whose only multi-byte sequences are of two bytes counts when it cannot be Shift_JIS, as such
 // pairs are as often half-width katakana. Pure ASCII is not UTF-8 here.
 bool IsClearlyUtf8(std::string_view text);
+// IsClearlyUtf8 looks at the text in steps of about this many bytes and stops as soon as the rest
+// can no longer make it UTF-8.
+constexpr std::size_t kUtf8CensusStep = 64 * 1024;
 
 // True when the first 200 bytes of `text` hold few enough control bytes to be text.
 bool LooksLikeText(const std::string& text);

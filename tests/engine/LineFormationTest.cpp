@@ -369,4 +369,25 @@ TEST_F(LineFormationTest, MeasuresAfreshWhenTheFontChanges) {
   EXPECT_EQ(Lines.NextLine(100), "aa");
 }
 
+// Whether a form feed breaks the page is read at each form feed, also after one was printed as
+// it is: what was learnt about it under the other setting does not carry over.
+TEST_F(LineFormationTest, FormFeedFollowsTheSettingOfTheMoment) {
+  struct TStep {
+    bool FormFeeds;
+    TPiece Expected;
+  } steps[] = {
+      {false, {"a\fb", true, false}},
+      {true, {"a", true, true}},
+      {true, {"b", true, false}},
+      {false, {"a\fb", true, false}},
+  };
+  Lines.StartText("a\fb\r\na\fb\r\na\fb");
+  for (const TStep& step : steps) {
+    Options.NewPageCharAvailable = step.FormFeeds;
+    Lines.PageBreakRequested = false;
+    const std::string piece = Lines.NextLine(1000);
+    EXPECT_EQ((TPiece{piece, Lines.FirstPiece, Lines.PageBreakRequested}), step.Expected);
+  }
+}
+
 }  // namespace

@@ -62,6 +62,14 @@ TEST(EncodingTest, CountsAndReplacesEachIllFormedPartOnce) {
     EXPECT_EQ(census.Wide, c.Census.Wide) << c.Utf8;
     EXPECT_EQ(census.Invalid, c.Census.Invalid) << c.Utf8;
     EXPECT_EQ(Utf8ToSjis(c.Utf8), c.Sjis) << c.Utf8;
+    // Appended to what is there, the census added to the one so far, in the same walk.
+    std::string out = "x";
+    TUtf8Census sum{1, 1, 1};
+    AppendUtf8AsSjis(c.Utf8, "?", out, sum);
+    EXPECT_EQ(out, "x" + c.Sjis) << c.Utf8;
+    EXPECT_EQ(sum.Narrow, c.Census.Narrow + 1) << c.Utf8;
+    EXPECT_EQ(sum.Wide, c.Census.Wide + 1) << c.Utf8;
+    EXPECT_EQ(sum.Invalid, c.Census.Invalid + 1) << c.Utf8;
   }
   EXPECT_EQ(Utf8ToSjis("a\xFF", kGetaMark), "a\x81\xAC");
 }

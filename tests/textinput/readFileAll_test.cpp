@@ -180,6 +180,44 @@ INSTANTIATE_TEST_SUITE_P(
                               Repeat("int x = 1;\r\n", 40), true}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+// The UTF-8 judgement over texts of several census steps: a step ends only where every sequence
+// has ended, and the judgement gives up early only once the rest cannot change it.
+TEST(IsClearlyUtf8Test, AcrossCensusSteps) {
+  const std::string upToStep = Repeat("a", kUtf8CensusStep - 2);
+  struct TCase {
+    const char* Name;
+    std::string Text;
+    bool Utf8;
+  } cases[] = {
+      // A sequence broken off just before a step's end is damage, not a cut-off end.
+      {"BrokenSequenceAtStepEnd", upToStep + "\xE6\x97" + "b" + Repeat("日", 7), false},
+      {"BrokenSequenceOutweighed", upToStep + "\xE6\x97" + "b" + Repeat("日", 8), true},
+      // Three-byte characters across a step's end are not cut in two.
+      {"CharactersAcrossStepEnd", upToStep + "a" + Repeat("日", 3), true},
+      // Damage early on that the rest just outweighs, and the same one character short.
+      {"DamageOutweighedLater",
+       Repeat("\xFF", 100) + Repeat("a", kUtf8CensusStep) + Repeat("日", 800), true},
+      {"DamageNotOutweighed",
+       Repeat("\xFF", 100) + Repeat("a", kUtf8CensusStep) + Repeat("日", 799), false},
+      {"SjisOfManySteps", Repeat("\x93\xFA\x96\x7B\x82\xA0\n", kUtf8CensusStep), false},
+      {"Utf8OfManySteps", Repeat("日本語のテキスト\n", kUtf8CensusStep / 8), true},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(IsClearlyUtf8(c.Text), c.Utf8) << c.Name;
+}
+
+// UTF-8 files of several census steps come through whole, damaged or not, wherever the damage is.
+TEST(DecodeFileTextTest, Utf8AcrossCensusSteps) {
+  const std::string lines = Repeat("日本語のテキスト\n", kUtf8CensusStep / 20);
+  const std::string cases[] = {
+      lines + lines + lines,
+      "\xE9" + lines + lines + lines,      // damaged in the first step
+      lines + lines + "\xE6\x97" + lines,  // damaged in a later step
+      lines + "\xFF" + lines + "\xFF" + lines,
+  };
+  for (const std::string& utf8 : cases)
+    EXPECT_EQ(DecodeFileText(utf8, 1), Utf8ToSjis(utf8, kGetaMark)) << utf8.size();
+}
+
 // Reading an open file against the size it had when it was opened: a file that has shrunk since
 // gives what it still holds, one that has grown gives no more than that size, and without a size
 // everything comes, from a file or a pipe, in as many pieces as it takes.
