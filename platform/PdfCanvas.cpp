@@ -18,7 +18,8 @@
 // One character as drawn in one face: its bytes inside a string and, where the font's own advance
 // differs from the measured whole-pixel one, the TJ adjustment between them: ")-6.67(".
 struct TPdfCanvasDevice::TFaceGlyph {
-  static constexpr std::size_t kRoom = 32;  // a code of 4 escaped bytes and any adjustment
+  static constexpr std::size_t kRoom = 32;     // a code of 4 escaped bytes and any adjustment
+  static constexpr std::size_t kCodeRoom = 4;  // a code alone: two bytes, each escaped
   bool Ready = false;
   bool Own = false;
   std::uint8_t CodeLength = 0;  // the bytes of the code
@@ -330,8 +331,8 @@ void TPdfCanvasDevice::TextOut(const TFont& font, int x, int y, std::string_view
     RunRoom = room;
   }
   char* const text = Run.get() + kBefore;
-  char* p = text;
   bool nextLine = false, adjusted = false;
+  // Starts a run at `pen` and returns where its glyphs go.
   auto begin = [&](int pen) {
     nextLine = doc.InText && x + pen == doc.LineX && baseline - doc.LineY == doc.Leading &&
                doc.Leading != 0;
@@ -339,11 +340,13 @@ void TPdfCanvasDevice::TextOut(const TFont& font, int x, int y, std::string_view
       doc.LineY = baseline;
     else
       MoveText(x + pen, baseline);
-    p = text;
+    char* p = text;
     *p++ = '(';
     adjusted = false;
+    return p;
   };
-  auto end = [&] {
+  // Closes the run whose glyphs end before `p`.
+  auto end = [&](char* p) {
     std::string_view before, after;
     if (adjusted) {
       before = nextLine ? "T*[" : "[";
@@ -356,7 +359,7 @@ void TPdfCanvasDevice::TextOut(const TFont& font, int x, int y, std::string_view
     p += after.copy(p, after.size());
     out.append(start, p);
   };
-  begin(0);
+  char* p = begin(0);
   // The line's first glyph sets the character spacing; the others are adjusted from it.
   long spacing = 0;
   ForEachCharacter(sjis.substr(0, IsLeadByte(sjis.empty() ? 0 : sjis[0]) ? 2 : 1),
@@ -366,33 +369,41 @@ void TPdfCanvasDevice::TextOut(const TFont& font, int x, int y, std::string_view
                      if (glyph.Own) spacing = glyph.Adjust;
                    });
   SetSpacing(static_cast<long long>(spacing) * face.Size);
+  // Almost every glyph is the font's own and needs no adjustment beyond the spacing: that path is
+  // kept to a table look-up and a copy of its code.
   int pen = 0;
-  ForEachCharacter(sjis, [&](unsigned code) {
+  const char* at = sjis.data();
+  const char* const stop = at + sjis.size();
+  while (at != stop) {
+    unsigned code = static_cast<unsigned char>(*at++);
+    if (IsLeadByte(static_cast<unsigned char>(code)) && at != stop)
+      code = code << 8 | static_cast<unsigned char>(*at++);
     TFaceGlyph& glyph = face.Glyphs[code];
-    if (!glyph.Ready) Prepare(face, cache, code, glyph);
-    if (glyph.Own) {
+    if (!glyph.Ready) [[unlikely]]
+      Prepare(face, cache, code, glyph);
+    if (glyph.Own && glyph.Adjust == spacing) [[likely]] {
+      std::memcpy(p, glyph.Text, TFaceGlyph::kCodeRoom);
+      p += glyph.CodeLength;
+    } else if (glyph.Own) {
       std::memcpy(p, glyph.Text, TFaceGlyph::kRoom);
-      if (glyph.Adjust == spacing) {
-        p += glyph.CodeLength;
-      } else if (spacing == 0) {
+      if (spacing == 0) {
         p += glyph.Length;
-        adjusted = true;
       } else {
         p += glyph.CodeLength;
         std::string adjustment = ")";
         AppendHundredths(adjustment, glyph.Adjust - spacing);
         adjustment += '(';
         p += adjustment.copy(p, adjustment.size());
-        adjusted = true;
       }
+      adjusted = true;
     } else {
-      end();
+      end(p);
       DrawFallback(face, code, x + pen, baseline);
-      begin(pen + glyph.Advance);
+      p = begin(pen + glyph.Advance);
     }
     pen += glyph.Advance;
-  });
-  end();
+  }
+  end(p);
 }
 
 void TPdfCanvasDevice::DrawFallback(TFace& face, unsigned code, int x, int baseline) {
