@@ -27,6 +27,10 @@ struct TPdfCanvasDevice::TFaceGlyph {
   char Text[kRoom];
   int Advance = 0;
   long Adjust = 0;  // hundredths of a thousandth of the font size
+  // For a prepared glyph of the font's own PlainKey(Adjust), otherwise 0: a single comparison
+  // tells whether the glyph needs nothing beyond the line's character spacing.
+  long long Plain = 0;
+  static constexpr long long PlainKey(long adjust) { return 2LL * adjust + 1; }
 };
 
 // A TFont as drawn in the document: its embedded font and size.
@@ -238,6 +242,7 @@ void TPdfCanvasDevice::Prepare(TFace& face, TFontCache& cache, unsigned code, TF
   glyph.Length = glyph.CodeLength;
   glyph.Adjust =
       face.Font->Width(measured.Index) - std::lround(measured.Advance * 100000.0 / face.Size);
+  glyph.Plain = TFaceGlyph::PlainKey(glyph.Adjust);
   if (glyph.Adjust == 0) return;
   std::string text = ")";
   AppendHundredths(text, glyph.Adjust);
@@ -374,14 +379,14 @@ void TPdfCanvasDevice::TextOut(const TFont& font, int x, int y, std::string_view
   int pen = 0;
   const char* at = sjis.data();
   const char* const stop = at + sjis.size();
+  const long long plain = TFaceGlyph::PlainKey(spacing);
   while (at != stop) {
     unsigned code = static_cast<unsigned char>(*at++);
-    if (IsLeadByte(static_cast<unsigned char>(code)) && at != stop)
+    if (code >= 0x80 && IsLeadByte(static_cast<unsigned char>(code)) && at != stop)
       code = code << 8 | static_cast<unsigned char>(*at++);
     TFaceGlyph& glyph = face.Glyphs[code];
-    if (!glyph.Ready) [[unlikely]]
-      Prepare(face, cache, code, glyph);
-    if (glyph.Own && glyph.Adjust == spacing) [[likely]] {
+    if (glyph.Plain != plain && !glyph.Ready) Prepare(face, cache, code, glyph);
+    if (glyph.Plain == plain) [[likely]] {
       std::memcpy(p, glyph.Text, TFaceGlyph::kCodeRoom);
       p += glyph.CodeLength;
     } else if (glyph.Own) {
