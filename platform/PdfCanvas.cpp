@@ -18,7 +18,9 @@
 // One character as drawn in one face: its bytes inside a string and, where the font's own advance
 // differs from the measured whole-pixel one, the TJ adjustment between them: ")-6.67(".
 struct TPdfCanvasDevice::TFaceGlyph {
-  static constexpr std::size_t kRoom = 32;     // a code of 4 escaped bytes and any adjustment
+  // A code of 4 escaped bytes and any adjustment, and room to make the whole 64 bytes: the table
+  // of glyphs is then indexed by a shift.
+  static constexpr std::size_t kRoom = 40;
   static constexpr std::size_t kCodeRoom = 4;  // a code alone: two bytes, each escaped
   bool Ready = false;
   bool Own = false;
@@ -374,37 +376,46 @@ void TPdfCanvasDevice::TextOut(const TFont& font, int x, int y, std::string_view
                      if (glyph.Own) spacing = glyph.Adjust;
                    });
   SetSpacing(static_cast<long long>(spacing) * face.Size);
-  // Almost every glyph is the font's own and needs no adjustment beyond the spacing: that path is
-  // kept to a table look-up and a copy of its code.
+  const long long plain = TFaceGlyph::PlainKey(spacing);
+  // The glyphs that need more than their code at `p`: one not yet prepared, one with an adjustment
+  // of its own, one drawn as a fallback. Kept out of the loop below, which sees almost only glyphs
+  // of the font's own that need nothing beyond the spacing.
+  auto unusual = [&] [[gnu::noinline]] (unsigned code, char* p, int pen) {
+    TFaceGlyph& glyph = face.Glyphs[code];
+    if (!glyph.Ready) Prepare(face, cache, code, glyph);
+    if (glyph.Plain == plain) {
+      std::memcpy(p, glyph.Text, TFaceGlyph::kCodeRoom);
+      return p + glyph.CodeLength;
+    }
+    if (!glyph.Own) {
+      end(p);
+      DrawFallback(face, code, x + pen, baseline);
+      return begin(pen + glyph.Advance);
+    }
+    adjusted = true;
+    std::memcpy(p, glyph.Text, TFaceGlyph::kRoom);
+    if (spacing == 0) return p + glyph.Length;
+    p += glyph.CodeLength;
+    std::string adjustment = ")";
+    AppendHundredths(adjustment, glyph.Adjust - spacing);
+    adjustment += '(';
+    return p + adjustment.copy(p, adjustment.size());
+  };
   int pen = 0;
   const char* at = sjis.data();
   const char* const stop = at + sjis.size();
-  const long long plain = TFaceGlyph::PlainKey(spacing);
+  static_assert(sizeof(TFaceGlyph) == 64);
+  TFaceGlyph* const glyphs = &face.Glyphs[0];
   while (at != stop) {
     unsigned code = static_cast<unsigned char>(*at++);
     if (code >= 0x80 && IsLeadByte(static_cast<unsigned char>(code)) && at != stop)
       code = code << 8 | static_cast<unsigned char>(*at++);
-    TFaceGlyph& glyph = face.Glyphs[code];
-    if (glyph.Plain != plain && !glyph.Ready) Prepare(face, cache, code, glyph);
+    TFaceGlyph& glyph = glyphs[code];
     if (glyph.Plain == plain) [[likely]] {
       std::memcpy(p, glyph.Text, TFaceGlyph::kCodeRoom);
       p += glyph.CodeLength;
-    } else if (glyph.Own) {
-      std::memcpy(p, glyph.Text, TFaceGlyph::kRoom);
-      if (spacing == 0) {
-        p += glyph.Length;
-      } else {
-        p += glyph.CodeLength;
-        std::string adjustment = ")";
-        AppendHundredths(adjustment, glyph.Adjust - spacing);
-        adjustment += '(';
-        p += adjustment.copy(p, adjustment.size());
-      }
-      adjusted = true;
     } else {
-      end(p);
-      DrawFallback(face, code, x + pen, baseline);
-      p = begin(pen + glyph.Advance);
+      p = unusual(code, p, pen);
     }
     pen += glyph.Advance;
   }
