@@ -18,7 +18,10 @@
 // One character as drawn in one face: its bytes inside a string and, where the font's own advance
 // differs from the measured whole-pixel one, the TJ adjustment between them: ")-6.67(".
 struct TPdfCanvasDevice::TFaceGlyph {
-  static constexpr std::size_t kRoom = 32;  // a code of 4 escaped bytes and any adjustment
+  // A code of 4 escaped bytes and any adjustment, and room to make the whole 64 bytes: the table
+  // of glyphs is then indexed by a shift.
+  static constexpr std::size_t kRoom = 40;
+  static constexpr std::size_t kCodeRoom = 4;  // a code alone: two bytes, each escaped
   bool Ready = false;
   bool Own = false;
   std::uint8_t CodeLength = 0;  // the bytes of the code
@@ -26,6 +29,10 @@ struct TPdfCanvasDevice::TFaceGlyph {
   char Text[kRoom];
   int Advance = 0;
   long Adjust = 0;  // hundredths of a thousandth of the font size
+  // For a prepared glyph of the font's own PlainKey(Adjust), otherwise 0: a single comparison
+  // tells whether the glyph needs nothing beyond the line's character spacing.
+  long long Plain = 0;
+  static constexpr long long PlainKey(long adjust) { return 2LL * adjust + 1; }
 };
 
 // A TFont as drawn in the document: its embedded font and size.
@@ -237,6 +244,7 @@ void TPdfCanvasDevice::Prepare(TFace& face, TFontCache& cache, unsigned code, TF
   glyph.Length = glyph.CodeLength;
   glyph.Adjust =
       face.Font->Width(measured.Index) - std::lround(measured.Advance * 100000.0 / face.Size);
+  glyph.Plain = TFaceGlyph::PlainKey(glyph.Adjust);
   if (glyph.Adjust == 0) return;
   std::string text = ")";
   AppendHundredths(text, glyph.Adjust);
@@ -330,8 +338,8 @@ void TPdfCanvasDevice::TextOut(const TFont& font, int x, int y, std::string_view
     RunRoom = room;
   }
   char* const text = Run.get() + kBefore;
-  char* p = text;
   bool nextLine = false, adjusted = false;
+  // Starts a run at `pen` and returns where its glyphs go.
   auto begin = [&](int pen) {
     nextLine = doc.InText && x + pen == doc.LineX && baseline - doc.LineY == doc.Leading &&
                doc.Leading != 0;
@@ -339,11 +347,13 @@ void TPdfCanvasDevice::TextOut(const TFont& font, int x, int y, std::string_view
       doc.LineY = baseline;
     else
       MoveText(x + pen, baseline);
-    p = text;
+    char* p = text;
     *p++ = '(';
     adjusted = false;
+    return p;
   };
-  auto end = [&] {
+  // Closes the run whose glyphs end before `p`.
+  auto end = [&](char* p) {
     std::string_view before, after;
     if (adjusted) {
       before = nextLine ? "T*[" : "[";
@@ -356,7 +366,7 @@ void TPdfCanvasDevice::TextOut(const TFont& font, int x, int y, std::string_view
     p += after.copy(p, after.size());
     out.append(start, p);
   };
-  begin(0);
+  char* p = begin(0);
   // The line's first glyph sets the character spacing; the others are adjusted from it.
   long spacing = 0;
   ForEachCharacter(sjis.substr(0, IsLeadByte(sjis.empty() ? 0 : sjis[0]) ? 2 : 1),
@@ -366,33 +376,50 @@ void TPdfCanvasDevice::TextOut(const TFont& font, int x, int y, std::string_view
                      if (glyph.Own) spacing = glyph.Adjust;
                    });
   SetSpacing(static_cast<long long>(spacing) * face.Size);
-  int pen = 0;
-  ForEachCharacter(sjis, [&](unsigned code) {
+  const long long plain = TFaceGlyph::PlainKey(spacing);
+  // The glyphs that need more than their code at `p`: one not yet prepared, one with an adjustment
+  // of its own, one drawn as a fallback. Kept out of the loop below, which sees almost only glyphs
+  // of the font's own that need nothing beyond the spacing.
+  auto unusual = [&] [[gnu::noinline]] (unsigned code, char* p, int pen) {
     TFaceGlyph& glyph = face.Glyphs[code];
     if (!glyph.Ready) Prepare(face, cache, code, glyph);
-    if (glyph.Own) {
-      std::memcpy(p, glyph.Text, TFaceGlyph::kRoom);
-      if (glyph.Adjust == spacing) {
-        p += glyph.CodeLength;
-      } else if (spacing == 0) {
-        p += glyph.Length;
-        adjusted = true;
-      } else {
-        p += glyph.CodeLength;
-        std::string adjustment = ")";
-        AppendHundredths(adjustment, glyph.Adjust - spacing);
-        adjustment += '(';
-        p += adjustment.copy(p, adjustment.size());
-        adjusted = true;
-      }
-    } else {
-      end();
+    if (glyph.Plain == plain) {
+      std::memcpy(p, glyph.Text, TFaceGlyph::kCodeRoom);
+      return p + glyph.CodeLength;
+    }
+    if (!glyph.Own) {
+      end(p);
       DrawFallback(face, code, x + pen, baseline);
-      begin(pen + glyph.Advance);
+      return begin(pen + glyph.Advance);
+    }
+    adjusted = true;
+    std::memcpy(p, glyph.Text, TFaceGlyph::kRoom);
+    if (spacing == 0) return p + glyph.Length;
+    p += glyph.CodeLength;
+    std::string adjustment = ")";
+    AppendHundredths(adjustment, glyph.Adjust - spacing);
+    adjustment += '(';
+    return p + adjustment.copy(p, adjustment.size());
+  };
+  int pen = 0;
+  const char* at = sjis.data();
+  const char* const stop = at + sjis.size();
+  static_assert(sizeof(TFaceGlyph) == 64);
+  TFaceGlyph* const glyphs = &face.Glyphs[0];
+  while (at != stop) {
+    unsigned code = static_cast<unsigned char>(*at++);
+    if (code >= 0x80 && IsLeadByte(static_cast<unsigned char>(code)) && at != stop)
+      code = code << 8 | static_cast<unsigned char>(*at++);
+    TFaceGlyph& glyph = glyphs[code];
+    if (glyph.Plain == plain) [[likely]] {
+      std::memcpy(p, glyph.Text, TFaceGlyph::kCodeRoom);
+      p += glyph.CodeLength;
+    } else {
+      p = unusual(code, p, pen);
     }
     pen += glyph.Advance;
-  });
-  end();
+  }
+  end(p);
 }
 
 void TPdfCanvasDevice::DrawFallback(TFace& face, unsigned code, int x, int baseline) {

@@ -180,7 +180,7 @@ TEST_F(PdfWriterTest, TextComesBackWhereItWasDrawn) {
 // At sizes where the whole-pixel advances of a fixed-pitch font's half-width glyphs differ from the
 // font's own, or those of the full-width ones, or both, every word still ends where it was
 // measured to: lines of one kind of glyphs, lines that mix them either way round, a line that
-// follows a character the font lacks, and a proportional face.
+// follows a character the font lacks, one cut off after a lead byte, and a proportional face.
 TEST_F(PdfWriterTest, TextEndsWhereItWasMeasuredAtEverySize) {
   const std::vector<std::pair<const char*, std::string>> lines = {
       {"ＭＳ 明朝", "half-width_ASCII_only_line_of_text_0123456789"},
@@ -190,6 +190,7 @@ TEST_F(PdfWriterTest, TextEndsWhereItWasMeasuredAtEverySize) {
       {"ＭＳ 明朝",
        "after\xFD"
        "lost"},
+      {"ＭＳ 明朝", Utf8ToSjis("全角とASCII_cut_off_after_a_lead_byte") + "\x82"},
       {"ＭＳ Ｐ明朝", "Proportional_WAVE_Type_1.7_iiii_mmmm"},
   };
   for (const int size : {7, 8, 9, 11}) {
