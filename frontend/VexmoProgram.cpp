@@ -15,6 +15,7 @@
 #include "frontend/main.h"
 #include "frontend/openbrowser3.h"
 #include "jobs/PrintJobs.h"
+#include "platform/FontMemory.h"
 #include "platform/Forms.h"
 #include "platform/IniFiles.h"
 #include "platform/Printers.h"
@@ -138,6 +139,9 @@ int TVexmoProgram::Run() {
 
 std::optional<int> TVexmoProgram::Start() {
   Spooler.emplace([this] { InstallSystemSpooler(CommandLine); }, RemoveSystemSpooler);
+  // A print without a window opens its fonts as the last run found them; a window may list them
+  // all (the font dialog) or show text in the desktop's fonts.
+  if (!Files.empty() && !CommandLine.Preview && App.Headless()) OpenRememberedFonts();
   InstallFontSubstitutes();
   Browser.emplace(InitializeOpenBrowser3, FinalizeOpenBrowser3);
   PrinterDevice.emplace([] {}, [] { SetPrinterObject(nullptr); });
@@ -157,4 +161,5 @@ void TVexmoProgram::End() {
   // The message loop has ended: no printer change is followed while the settings are saved.
   PrinterWatch.reset();
   if (Forms) Forms->SaveSettings();
+  RememberFontsUsed();
 }

@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "platform/Encoding.h"
+#include "platform/FontMemory.h"
 #include "platform/PdfFont.h"
 #include "platform/SysUtils.h"
 
@@ -58,12 +59,15 @@ TQtTextMetrics::TFontCache& TQtTextMetrics::Cache(const TFont& font) {
   if (cache->Raw.isValid()) {
     cache->Ascent = static_cast<int>(std::lround(cache->Raw.ascent()));
   } else {
+    const QString request = QString::fromStdString(font.Name);
+    PrepareFontRequest(request);
     cache->Raw = QRawFont::fromFont(cache->Font);
     // Qt gives no font for sizes its rasteriser refuses (tens of thousands of pixels).
     if (!cache->Raw.isValid())
       throw EPrinter("印刷フォント「" + font.Name + "」を " +
                      std::to_string(cache->Font.pixelSize()) + " ピクセルで読み込めません");
     cache->Ascent = static_cast<int>(std::lround(QFontMetricsF(cache->Font).ascent()));
+    NoteFontUsed(request, cache->Raw.familyName());
   }
   Fonts.push_back(std::move(cache));
   return *(LastFont = Fonts.back().get());
@@ -81,6 +85,7 @@ const TQtTextMetrics::TGlyph& TQtTextMetrics::Glyph(TFontCache& cache, unsigned 
     glyph.Index = indexes[0];
     advance = cache.Raw.advancesForGlyphIndexes(indexes, QRawFont::KernedAdvances)[0].x();
   } else {
+    PrepareFallbackFonts();
     advance = QFontMetricsF(cache.Font).horizontalAdvance(text);
   }
   glyph.Advance = static_cast<int>(std::lround(advance));

@@ -55,6 +55,10 @@ fs::path XdgDataHome() {
   return BaseFolder("XDG_DATA_HOME", ".local/share");
 }
 
+fs::path XdgCacheHome() {
+  return BaseFolder("XDG_CACHE_HOME", ".cache");
+}
+
 std::vector<fs::path> XdgDataDirs() {
   return SearchFolders("XDG_DATA_DIRS", {"/usr/local/share", "/usr/share"});
 }

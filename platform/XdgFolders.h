@@ -16,5 +16,7 @@ std::filesystem::path XdgConfigHome();
 std::vector<std::filesystem::path> XdgConfigDirs();
 // $XDG_DATA_HOME, else ~/.local/share; empty when that needs a home folder and there is none.
 std::filesystem::path XdgDataHome();
+// $XDG_CACHE_HOME, else ~/.cache; empty when that needs a home folder and there is none.
+std::filesystem::path XdgCacheHome();
 // $XDG_DATA_DIRS in order of preference, else /usr/local/share and /usr/share.
 std::vector<std::filesystem::path> XdgDataDirs();
