@@ -40,12 +40,14 @@ QString ExecArgument(const QString& argument) {
   return quoted.replace('\\', QStringLiteral("\\\\"));
 }
 
-// The program's icon, whose pictures are read when a window first asks for them: Qt decodes every
-// file an icon is given at once, and a run that prints its files with no window never needs them.
-class TProgramIconEngine : public QIconEngine {
+// An icon whose pictures are read when it is first drawn or measured: Qt decodes every file an
+// icon is given at once (looking its format up among the image plugins first), and a run that
+// prints its files with no window never shows one.
+class TResourceIconEngine : public QIconEngine {
  public:
-  QIconEngine* clone() const override { return new TProgramIconEngine; }
-  QString key() const override { return QStringLiteral("TProgramIconEngine"); }
+  explicit TResourceIconEngine(QStringList files) : Files(std::move(files)) {}
+  QIconEngine* clone() const override { return new TResourceIconEngine(Files); }
+  QString key() const override { return QStringLiteral("TResourceIconEngine"); }
   bool isNull() override { return false; }
   void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
     Pictures().paint(painter, rect, Qt::AlignCenter, mode, state);
@@ -65,19 +67,26 @@ class TProgramIconEngine : public QIconEngine {
     if (!Loaded) {
       LoadPictures();
       Loaded.emplace();
-      for (const int size : kIconSizes)
-        Loaded->addFile(QStringLiteral(":/icons/hicolor/%1x%1/apps/quillmoor.png").arg(size));
+      for (const QString& file : Files) Loaded->addFile(file);
     }
     return *Loaded;
   }
 
+  QStringList Files;
   std::optional<QIcon> Loaded;
 };
 
 }  // namespace
 
+QIcon ResourceIcon(QStringList files) {
+  return QIcon(new TResourceIconEngine(std::move(files)));
+}
+
 void SetApplicationIdentity() {
-  QGuiApplication::setWindowIcon(QIcon(new TProgramIconEngine));
+  QStringList files;
+  for (const int size : kIconSizes)
+    files.append(QStringLiteral(":/icons/hicolor/%1x%1/apps/quillmoor.png").arg(size));
+  QGuiApplication::setWindowIcon(ResourceIcon(std::move(files)));
   QGuiApplication::setDesktopFileName(QStringLiteral("quillmoor"));
 }
 

@@ -2,8 +2,13 @@
 // own texts in the user's language, and the entry that starts the program with the session.
 #pragma once
 
+#include <QIcon>
 #include <QLocale>
+#include <QStringList>
 #include <string>
+
+// An icon of the program's resource pictures `files`, read when it is first drawn or measured.
+QIcon ResourceIcon(QStringList files);
 
 // The printer picture as every window's icon, and "quillmoor" as the desktop entry that window
 // lists and docks match the windows with.

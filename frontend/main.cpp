@@ -119,8 +119,6 @@ TForm1::TForm1(std::vector<std::string> commandLine, bool previewFirst, bool hid
   resize(kDesignedSize);
   setAcceptDrops(true);
 
-  NormalSizeIcon = Bitmap(":/printer32.png");
-  DoubleSizeIcon = Bitmap(":/printer64.png");
   FormRgn1->move(0, 0);
   FormRgn1->TransparentColor = clLime;
   FormRgn1->PopupMenu = PopupMenu1;
@@ -149,7 +147,7 @@ TForm1::TForm1(std::vector<std::string> commandLine, bool previewFirst, bool hid
   ExitMenu = menu.addAction("終了", [this] { ExitMenuClick(); });
 
   TrayIcon1 = new TTrayIcon(this);
-  const QIcon trayPicture(":/tray16.png");
+  const QIcon trayPicture = ResourceIcon({QStringLiteral(":/tray16.png")});
   TrayIcon1->SetIcon(&trayPicture);
   TrayIcon1->SetTipHelp("Quillmoor");
   TrayIcon1->RBPopupMenu = PopupMenu1;
@@ -225,11 +223,19 @@ void TForm1::PrintProgress(const TPrintProgress& progress) {
 
 void TForm1::UpdateIconWindow() {
   TrayIcon1->SetVisible(false);
-  const QPoint place = pos();
-  FormRgn1->SetPicture(ChangeSize->isChecked() ? DoubleSizeIcon : NormalSizeIcon);
-  resize(FormRgn1->size());
-  FormRgn1->ApplyRegion();
-  move(place);
+  // The command line's files printed without a display, the window never shows: its pictures
+  // are not even read.
+  if (CommandLine.empty() || HasDisplay()) {
+    if (NormalSizeIcon.isNull()) {
+      NormalSizeIcon = Bitmap(":/printer32.png");
+      DoubleSizeIcon = Bitmap(":/printer64.png");
+    }
+    const QPoint place = pos();
+    FormRgn1->SetPicture(ChangeSize->isChecked() ? DoubleSizeIcon : NormalSizeIcon);
+    resize(FormRgn1->size());
+    FormRgn1->ApplyRegion();
+    move(place);
+  }
   TrayIcon1->SetVisible(configForm->HideTaskbarChecked());
 }
 
