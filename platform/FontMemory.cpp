@@ -216,7 +216,10 @@ void RenewQtFontList(const std::string& face) {
   hb_blob_t* bytes = empty ? hb_face_reference_blob(empty) : hb_blob_get_empty();
   unsigned length = 0;
   const char* data = hb_blob_get_data(bytes, &length);
-  if (QFontDatabase::addApplicationFontFromData(QByteArray(data, length)) >= 0)
+  // Should the cut font not load, the whole face is added instead: slower, and still renews the
+  // list.
+  if (QFontDatabase::addApplicationFontFromData(QByteArray(data, length)) >= 0 ||
+      QFontDatabase::addApplicationFont(QString::fromStdString(file)) >= 0)
     QFontDatabase::removeAllApplicationFonts();
   hb_blob_destroy(bytes);
   if (empty) hb_face_destroy(empty);

@@ -17,20 +17,22 @@ TEST(XdgFoldersTest, RelativeValuesAreIgnoredInEveryVariable) {
   env.Set("HOME", "/home/u");
   const struct {
     const char* Value;  // nullptr: unset
-    fs::path Config, Data;
+    fs::path Config, Data, Cache;
   } homes[] = {
-      {"/cfg", "/cfg", "/cfg"},
-      {nullptr, "/home/u/.config", "/home/u/.local/share"},
-      {"", "/home/u/.config", "/home/u/.local/share"},
-      {"relative/folder", "/home/u/.config", "/home/u/.local/share"},
-      {"~/folder", "/home/u/.config", "/home/u/.local/share"},
+      {"/cfg", "/cfg", "/cfg", "/cfg"},
+      {nullptr, "/home/u/.config", "/home/u/.local/share", "/home/u/.cache"},
+      {"", "/home/u/.config", "/home/u/.local/share", "/home/u/.cache"},
+      {"relative/folder", "/home/u/.config", "/home/u/.local/share", "/home/u/.cache"},
+      {"~/folder", "/home/u/.config", "/home/u/.local/share", "/home/u/.cache"},
   };
   for (const auto& c : homes) {
     SCOPED_TRACE(c.Value ? c.Value : "(unset)");
     env.Set("XDG_CONFIG_HOME", c.Value ? std::optional<std::string>(c.Value) : std::nullopt);
     env.Set("XDG_DATA_HOME", c.Value ? std::optional<std::string>(c.Value) : std::nullopt);
+    env.Set("XDG_CACHE_HOME", c.Value ? std::optional<std::string>(c.Value) : std::nullopt);
     EXPECT_EQ(XdgConfigHome(), c.Config);
     EXPECT_EQ(XdgDataHome(), c.Data);
+    EXPECT_EQ(XdgCacheHome(), c.Cache);
   }
 
   const TFolders configDefault = {"/etc/xdg"};
