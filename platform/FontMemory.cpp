@@ -253,7 +253,7 @@ std::vector<std::string> ConfigurationPaths(FcConfig* config) {
 }  // namespace
 
 fs::path FontMemoryFile() {
-  return XdgCacheHome() / "vexmo" / "print-fonts";
+  return XdgCacheHome() / "quillmoor" / "print-fonts";
 }
 
 bool OpenRememberedFonts() {

@@ -10,7 +10,7 @@
 #include <QString>
 #include <filesystem>
 
-// $XDG_CACHE_HOME/vexmo/print-fonts.
+// $XDG_CACHE_HOME/quillmoor/print-fonts.
 std::filesystem::path FontMemoryFile();
 
 // Call before any font is looked up. When the memory holds (the same environment, and every file

@@ -41,7 +41,7 @@ class VexmoFontMemoryTest : public VexmoTest,
     File("one.txt", "int main() { return 0; }\n");
     File("ja.txt", "日本語のテキスト\tタブ\nｶﾀｶﾅ と ASCII\n");
   }
-  fs::path Memory() const { return Scratch.Path() / "cache" / "vexmo" / "print-fonts"; }
+  fs::path Memory() const { return Scratch.Path() / "cache" / "quillmoor" / "print-fonts"; }
 
   TRunResult Print(std::vector<std::string> options, const std::string& pdf) {
     options.insert(options.begin(), {"-o", pdf});
