@@ -8,7 +8,6 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QStringList>
-#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -42,9 +41,9 @@ struct TMemory {
 
 struct TState {
   bool OnlyRemembered = false;
-  std::map<std::string, std::string> Remembered;  // request → family
-  std::string SomeFace;                           // a remembered face, as in TFaceFiles
-  std::map<std::string, std::string> Used;        // request → family
+  std::set<std::string> RememberedRequests;
+  std::string SomeFace;                     // a remembered face, as in TFaceFiles
+  std::map<std::string, std::string> Used;  // request → family
 };
 
 TState& State() {
@@ -269,14 +268,15 @@ bool OpenRememberedFonts() {
   if (!current) return false;
   TState& state = State();
   state.OnlyRemembered = true;
-  state.Remembered = memory->Requests;
+  for (const auto& [request, family] : memory->Requests) state.RememberedRequests.insert(request);
   state.SomeFace = *memory->Families.begin()->second.begin();
   return true;
 }
 
 void PrepareFontRequest(const QString& name) {
   const TState& state = State();
-  if (state.OnlyRemembered && !state.Remembered.contains(name.toStdString())) OpenAllFonts();
+  if (state.OnlyRemembered && !state.RememberedRequests.contains(name.toStdString()))
+    OpenAllFonts();
 }
 
 void PrepareFallbackFonts() {
