@@ -77,29 +77,33 @@ TPdfFont::TPdfFont(const QRawFont& raw, int number)
   Whole = embedding == TFontEmbedding::Whole;
   if (!Embedding) return;
   UnitsPerEm = std::max(16u, Get16(head, 18));
-  const unsigned metrics = std::max(1u, Get16(hhea, 34));
-  Widths.resize(count);
-  for (unsigned glyph = 0; glyph < count; ++glyph)
-    Widths[glyph] =
-        std::lround(Get16(hmtx, 4 * std::min(glyph, metrics - 1)) * 100000.0 / UnitsPerEm);
-  Codes.resize(count, kNoCode);
+  GlyphCount = count;
+  LongMetrics = std::max(1u, Get16(hhea, 34));
+  Hmtx = hmtx;
   Use(0, {});  // .notdef takes code 0
+}
+
+long TPdfFont::Width(quint32 glyph) const {
+  if (glyph >= GlyphCount) return 0;
+  return std::lround(Get16(Hmtx, 4 * std::min(glyph, LongMetrics - 1)) * 100000.0 / UnitsPerEm);
 }
 
 // The first 128 glyphs get one byte (most text needs no more, which halves what the pages hold),
 // the others two bytes from 0x8000 on.
 std::uint32_t TPdfFont::Use(quint32 glyph, const QString& text) {
-  if (glyph >= Codes.size()) return Codes.empty() ? 0 : Codes[0];
-  std::uint32_t& code = Codes[glyph];
-  if (code != kNoCode) return code;
-  if (NextShort < 0x80)
-    code = NextShort++;
-  else if (NextLong <= 0xFFFF)
-    code = NextLong++;
-  else
-    return Codes[0];
-  Entries.push_back({code, glyph, text});
-  return code;
+  if (glyph >= GlyphCount) return 0;  // .notdef's
+  const auto [known, added] = Codes.try_emplace(glyph, 0);
+  if (!added) return known->second;
+  if (NextShort < 0x80) {
+    known->second = NextShort++;
+  } else if (NextLong <= 0xFFFF) {
+    known->second = NextLong++;
+  } else {
+    Codes.erase(known);
+    return 0;
+  }
+  Entries.push_back({known->second, glyph, text});
+  return known->second;
 }
 
 std::string TPdfFont::Metrics() const {

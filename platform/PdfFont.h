@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -27,7 +28,7 @@ class TPdfFont {
   const QRawFont& Raw() const { return Font; }
 
   // The glyph's width as the font gives it, in hundredths of a thousandth of the em.
-  long Width(quint32 glyph) const { return glyph < Widths.size() ? Widths[glyph] : 0; }
+  long Width(quint32 glyph) const;
   // The glyph's character code in this document, with the text it stands for (empty: none). A
   // document uses at most a few thousand glyphs of a font; should the codes run out, .notdef
   // stands in.
@@ -41,7 +42,6 @@ class TPdfFont {
   static void AppendCode(std::string& out, std::uint32_t code);
 
  private:
-  static constexpr std::uint32_t kNoCode = 0xFFFFFFFF;
   struct TEntry {
     std::uint32_t Code;
     quint32 Glyph;
@@ -60,9 +60,11 @@ class TPdfFont {
   bool Embedding = false;
   bool Whole = false;  // the licence asks for the font without subsetting
   unsigned UnitsPerEm = 1000;
-  std::vector<long> Widths;          // by glyph
-  std::vector<std::uint32_t> Codes;  // by glyph
-  std::vector<TEntry> Entries;       // in the order of first use
+  unsigned GlyphCount = 0;   // 0 when not embedded
+  unsigned LongMetrics = 1;  // glyphs with a width of their own; the last one's serves the rest
+  QByteArray Hmtx;
+  std::unordered_map<quint32, std::uint32_t> Codes;  // by glyph, of the glyphs used
+  std::vector<TEntry> Entries;                       // in the order of first use
   std::uint32_t NextShort = 0, NextLong = 0x8000;
 };
 
