@@ -1,6 +1,5 @@
 #include "platform/FontMemory.h"
 
-#include <fontconfig/fontconfig.h>
 #include <hb-subset.h>
 #include <sys/stat.h>
 
@@ -20,6 +19,7 @@
 #include <vector>
 
 #include "platform/AtomicFile.h"
+#include "platform/FontFaces.h"
 #include "platform/XdgFolders.h"
 
 namespace fs = std::filesystem;
@@ -145,20 +145,8 @@ std::vector<std::string> Strings(FcStrList* list) {
 // The faces of `family` in `config`.
 TFaceFiles FacesOf(FcConfig* config, const std::string& family) {
   TFaceFiles faces;
-  FcPattern* pattern = FcPatternCreate();
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-  FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, nullptr);
-  FcFontSet* fonts = FcFontList(config, pattern, objects);
-  FcObjectSetDestroy(objects);
-  FcPatternDestroy(pattern);
-  for (int i = 0; fonts && i < fonts->nfont; ++i) {
-    FcChar8* file = nullptr;
-    int index = 0;
-    if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) != FcResultMatch) continue;
-    FcPatternGetInteger(fonts->fonts[i], FC_INDEX, 0, &index);
-    faces.insert(std::to_string(index) + '\t' + reinterpret_cast<const char*>(file));
-  }
-  if (fonts) FcFontSetDestroy(fonts);
+  for (const TFontFace& face : FamilyFaces(config, family))
+    faces.insert(std::to_string(face.Index) + '\t' + face.File);
   return faces;
 }
 

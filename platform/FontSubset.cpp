@@ -1,7 +1,6 @@
 #include "platform/FontSubset.h"
 
 #include <fcntl.h>
-#include <fontconfig/fontconfig.h>
 #include <hb-subset.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -14,6 +13,7 @@
 #include <memory>
 
 #include "platform/FileDescriptor.h"
+#include "platform/FontFaces.h"
 #include "platform/SysUtils.h"
 
 namespace {
@@ -127,24 +127,16 @@ hb_face_t* FileFace(const QRawFont& raw) {
   const auto [known, added] = faces.try_emplace(key);
   if (!added) return known->second.get();
   if (head.isEmpty()) return nullptr;
-  FcPattern* pattern = FcPatternCreate();
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.constData()));
-  FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, nullptr);
-  FcFontSet* fonts = FcFontList(nullptr, pattern, objects);
-  FcObjectSetDestroy(objects);
-  FcPatternDestroy(pattern);
-  for (int i = 0; fonts && i < fonts->nfont && !known->second; ++i) {
-    FcChar8* file = nullptr;
-    int index = 0;
-    if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) != FcResultMatch) continue;
-    FcPatternGetInteger(fonts->fonts[i], FC_INDEX, 0, &index);
-    TBlob blob(OutlineFile(reinterpret_cast<const char*>(file), static_cast<unsigned>(index)));
+  for (const TFontFace& file : FamilyFaces(nullptr, family.toStdString())) {
+    const auto index = static_cast<unsigned>(file.Index);
+    TBlob blob(OutlineFile(file.File.c_str(), index));
     if (!blob) continue;
-    TFace face(hb_face_create(blob.get(), static_cast<unsigned>(index)));
-    if (SameBytes(TBlob(hb_face_reference_table(face.get(), Tag("head"))).get(), head))
+    TFace face(hb_face_create(blob.get(), index));
+    if (SameBytes(TBlob(hb_face_reference_table(face.get(), Tag("head"))).get(), head)) {
       known->second = std::move(face);
+      break;
+    }
   }
-  if (fonts) FcFontSetDestroy(fonts);
   return known->second.get();
 }
 
