@@ -4,6 +4,7 @@
 // changed font setup, a damaged memory) falls back to the whole configuration.
 #include <gmock/gmock.h>
 
+#include <ctime>
 #include <functional>
 #include <regex>
 
@@ -49,21 +50,37 @@ class VexmoFontMemoryTest : public VexmoTest,
   }
 };
 
+// The header shows the time to the minute: a case whose prints straddle the turn of a minute is
+// printed once more, with a home and a cache folder of its own.
 TEST_P(VexmoFontMemoryTest, APrintFromMemoryIsThePrintWithout) {
   const TFontMemoryCase& c = GetParam();
-  ASSERT_EQ(Print(c.Print, "without.pdf").Status, 0);
-  fs::remove(Memory());
+  for (int attempt = 1;; ++attempt) {
+    const fs::path home = Scratch.Path() / ("home" + std::to_string(attempt)),
+                   cache = Scratch.Path() / ("cache" + std::to_string(attempt)),
+                   memory = cache / "quillmoor" / "print-fonts";
+    fs::create_directories(home);
+    Environment["HOME"] = home.string();
+    Environment["XDG_CACHE_HOME"] = cache.string();
+    Environment.erase("FC_DEBUG");
+    const std::time_t minute = std::time(nullptr) / 60;
 
-  std::vector<std::string> remember = c.Remember;
-  remember.push_back("one.txt");
-  ASSERT_EQ(Print(remember, "first.pdf").Status, 0);
-  if (c.Between) c.Between(Scratch.Path() / "home", Memory());
+    ASSERT_EQ(Print(c.Print, "without.pdf").Status, 0);
+    fs::remove(memory);
+    std::vector<std::string> remember = c.Remember;
+    remember.push_back("one.txt");
+    ASSERT_EQ(Print(remember, "first.pdf").Status, 0);
+    if (c.Between) c.Between(home, memory);
+    Environment["FC_DEBUG"] = "1024";
+    const TRunResult run = Print(c.Print, "with.pdf");
+    ASSERT_EQ(run.Status, 0) << run.Err;
 
-  Environment["FC_DEBUG"] = "1024";
-  const TRunResult run = Print(c.Print, "with.pdf");
-  ASSERT_EQ(run.Status, 0) << run.Err;
-  EXPECT_EQ(run.Out.find(kConfigRead) == std::string::npos, c.Remembered) << run.Out;
-  EXPECT_EQ(WithoutCreationDate(Files / "with.pdf"), WithoutCreationDate(Files / "without.pdf"));
+    const std::string with = WithoutCreationDate(Files / "with.pdf"),
+                      without = WithoutCreationDate(Files / "without.pdf");
+    if (with != without && std::time(nullptr) / 60 != minute && attempt < 3) continue;
+    EXPECT_EQ(run.Out.find(kConfigRead) == std::string::npos, c.Remembered) << run.Out;
+    EXPECT_EQ(with, without);
+    return;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
