@@ -152,8 +152,8 @@ TForm1::TForm1(std::vector<std::string> commandLine, bool previewFirst, bool hid
   TrayIcon1->SetTipHelp("Quillmoor");
   TrayIcon1->RBPopupMenu = PopupMenu1;
 
-  // Without a display the files of the command line print unseen: no window to follow them.
-  if (CommandLine.empty() || HasDisplay()) {
+  // No window to follow a print that is not seen.
+  if (!PrintsUnseen()) {
     ProgressWindow1 = new TProgressWindow(this);
     ProgressWindow1->WaitingCommands = WaitingPrintCommands;
   }
@@ -221,11 +221,14 @@ void TForm1::PrintProgress(const TPrintProgress& progress) {
   if (OtherProgress) OtherProgress(progress);
 }
 
+bool TForm1::PrintsUnseen() const {
+  return !CommandLine.empty() && !HasDisplay();
+}
+
 void TForm1::UpdateIconWindow() {
   TrayIcon1->SetVisible(false);
-  // The command line's files printed without a display, the window never shows: its pictures
-  // are not even read.
-  if (CommandLine.empty() || HasDisplay()) {
+  // A window that never shows needs no pictures: they are not even read.
+  if (!PrintsUnseen()) {
     if (NormalSizeIcon.isNull()) {
       NormalSizeIcon = Bitmap(":/printer32.png");
       DoubleSizeIcon = Bitmap(":/printer64.png");

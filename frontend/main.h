@@ -115,6 +115,8 @@ class TForm1 : public QWidget {
   // Gives the window the picture of the current size, its shape, its place back and the tray
   // icon when the options say so.
   void UpdateIconWindow();
+  // The command line's files print without a display: no window of this run is ever seen.
+  bool PrintsUnseen() const;
   // Prints `list` as one command: with `confirm` the question before and the completion message
   // after. A command that arrives while another prints waits for it. True when the list was
   // printed now and every file of it printed.
