@@ -14,13 +14,14 @@
 #include <fstream>
 #include <string>
 
-#include "platform/Printers.h"
 #include "platform/QtCanvas.h"
-#include "platform/Spooler.h"
-#include "platform/SystemSpooler.h"
 #include "preview/PreviewForm.h"
 #include "preview/SheetPreview.h"
 #include "printer/KwPrinters.h"
+#include "printer/Printers.h"
+#include "printer/QueueSpooler.h"
+#include "printer/Spooler.h"
+#include "printing/SystemSpooler.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const std::filesystem::path folder =
       std::filesystem::temp_directory_path() / ("preview-bench-" + std::to_string(getpid()));
-  SetSpooler(CreateSystemSpooler(folder.string()));
+  SetSpooler(SpoolerOver(CreateSystemSpooler(folder.string())));
   InstallFontSubstitutes();
   InitializeKwPrinters();
   KwPrinter->SetIndex(-1);

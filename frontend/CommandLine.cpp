@@ -10,7 +10,7 @@
 #include <functional>
 #include <map>
 
-#include "platform/DevMode.h"
+#include "printer/DevMode.h"
 #include "settings/PrintOptions.h"
 
 namespace {

@@ -1,16 +1,15 @@
 #include "frontend/CommandLineRun.h"
 
-#include <cstring>
 #include <exception>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "jobs/SourceFile.h"
-#include "platform/CupsSpooler.h"
-#include "platform/PdfSpooler.h"
-#include "platform/Spooler.h"
 #include "printer/KwPrinters.h"
+#include "printer/Spooler.h"
+#include "printing/CupsSpooler.h"
+#include "printing/PdfSpooler.h"
 #include "settings/PrintOptions.h"
 #include "settings/UConfig.h"
 
@@ -24,17 +23,12 @@ std::string PaperNames(TSpooler& spooler, const std::string& printer) {
   } catch (const std::exception&) {
     return "";
   }
-  const int count = spooler.DeviceCapabilities(printer, port, DC_PAPERNAMES, nullptr, nullptr);
-  if (count <= 0) return "";
-  std::vector<char> fields(static_cast<std::size_t>(count) * kPaperNameLength);
-  if (spooler.DeviceCapabilities(printer, port, DC_PAPERNAMES, fields.data(), nullptr) <= 0)
-    return "";
-  std::string names;
-  for (int i = 0; i < count; ++i) {
-    const char* field = fields.data() + i * kPaperNameLength;
-    names += (i ? ", " : "") + std::string(field, strnlen(field, kPaperNameLength));
-  }
-  return names;
+  std::vector<std::uint16_t> numbers;
+  std::vector<std::string> names;
+  spooler.PaperList(printer, port, nullptr, numbers, names);
+  std::string joined;
+  for (const std::string& name : names) joined += (joined.empty() ? "" : ", ") + name;
+  return joined;
 }
 
 // One printer a line: name, the default mark, paper sizes; separated by tabs.

@@ -18,12 +18,13 @@
 #include "platform/FontMemory.h"
 #include "platform/Forms.h"
 #include "platform/IniFiles.h"
-#include "platform/Printers.h"
 #include "platform/QtCanvas.h"
-#include "platform/Spooler.h"
-#include "platform/SystemSpooler.h"
 #include "platform/WidgetsDialogs.h"
 #include "printer/KwPrinters.h"
+#include "printer/Printers.h"
+#include "printer/QueueSpooler.h"
+#include "printer/Spooler.h"
+#include "printing/SystemSpooler.h"
 #include "settings/UConfig.h"
 
 namespace {
@@ -44,7 +45,7 @@ void InstallSystemSpooler(const TCommandLine& commandLine) {
   std::unique_ptr<TSystemSpooler> spooler = CreateSystemSpooler(ReadPdfFolder());
   PrepareCommandLineRun(commandLine, spooler->Pdf());
   ReportPdfFiles(spooler->Pdf());
-  SetSpooler(std::move(spooler));
+  SetSpooler(SpoolerOver(std::move(spooler)));
 }
 
 void RemoveSystemSpooler() {
@@ -148,7 +149,9 @@ std::optional<int> TVexmoProgram::Start() {
   PrinterObject.Create();
   if (const std::optional<int> ended = RunBeforePrinting(CommandLine, Japanese)) return ended;
   if (Files.empty())  // The icon window runs for long: it follows printers changed meanwhile.
-    PrinterWatch.emplace();
+    PrinterWatch.emplace([] {
+      if (KwPrinter) KwPrinter->PrintersChanged();
+    });
   else
     ShowProgressOnTerminal();
   Forms.emplace(Files, CommandLine.Preview, HideTaskbar);

@@ -11,9 +11,9 @@
 #include "frontend/CommandLine.h"
 #include "frontend/ProgramForms.h"
 #include "frontend/ProgramInstance.h"
-#include "platform/CupsWatcher.h"
 #include "platform/WidgetsApplication.h"
 #include "printer/KwPrinters.h"
+#include "printing/CupsWatcher.h"
 
 // Without XDG_RUNTIME_DIR Qt makes /tmp/runtime-<user> and leaves it behind; the program gets a
 // private folder instead, removed when it ends.

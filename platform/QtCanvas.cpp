@@ -13,7 +13,6 @@
 
 #include "platform/Encoding.h"
 #include "platform/FontMemory.h"
-#include "platform/PdfFont.h"
 #include "platform/SysUtils.h"
 
 QString TQtTextMetrics::CharacterText(unsigned code) {
@@ -189,6 +188,15 @@ void TQtCanvasDevice::Rectangle(const TPen& pen, int x1, int y1, int x2, int y2)
   painter.setBrush(Qt::white);
   painter.drawRect(QRectF(QPointF(x1, y1), QPointF(x2, y2)).normalized());
   painter.restore();
+}
+
+bool SynthesizedBold(const QRawFont& raw, bool bold) {
+  constexpr unsigned kSemiBold = 600;  // OS/2 usWeightClass
+  const QByteArray os2 = raw.fontTable("OS/2");
+  const unsigned weight =
+      os2.size() < 6 ? 0
+                     : static_cast<unsigned char>(os2[4]) << 8 | static_cast<unsigned char>(os2[5]);
+  return bold && weight < kSemiBold;
 }
 
 std::vector<std::string> InstallFontSubstitutes() {

@@ -110,6 +110,9 @@ class TQtCanvasDevice : public TQtTextMetrics {
   QPainter* Painter = nullptr;
 };
 
+// Whether Qt draws a bold font from a face of normal weight, by emboldening its outlines.
+bool SynthesizedBold(const QRawFont& raw, bool bold);
+
 // Maps the Windows face names of the print fonts to the installed IPA fonts. Returns the faces
 // whose substitute is not installed (empty when all resolve).
 std::vector<std::string> InstallFontSubstitutes();

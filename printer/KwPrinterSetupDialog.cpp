@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <set>
 
-#include "platform/Printers.h"
 #include "platform/WidgetsForms.h"
 #include "printer/KwPrinters.h"
+#include "printer/Printers.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/DevMode.h"
+#include "printer/DevMode.h"
 #include "ui_printerSetup.h"
 
 // The dialog's window. It works on a device-mode block of the printer it shows: the current

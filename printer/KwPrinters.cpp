@@ -4,7 +4,7 @@
 #include <cstring>
 #include <exception>
 
-#include "platform/Printers.h"
+#include "printer/Printers.h"
 
 // Internal consistency checks report the unit and the line.
 #define KW_ASSERT(condition, text)                                   \
@@ -64,19 +64,10 @@ void TryFinally(Body body, Finally finally) {
 
 bool ReadPaperList(const std::string& device, const std::string& port, const unsigned char* devMode,
                    std::vector<std::uint16_t>& numbers, std::vector<std::string>& names) {
+  if (Spooler().PaperList(device, port, devMode, numbers, names)) return true;
   numbers.clear();
   names.clear();
-  const int count = Spooler().DeviceCapabilities(device, port, DC_PAPERS, nullptr, devMode);
-  if (count <= 0) return false;
-  numbers.resize(count);
-  std::vector<char> fields(static_cast<std::size_t>(count) * kPaperNameLength);
-  Spooler().DeviceCapabilities(device, port, DC_PAPERS, numbers.data(), devMode);
-  Spooler().DeviceCapabilities(device, port, DC_PAPERNAMES, fields.data(), devMode);
-  for (int i = 0; i < count; ++i) {
-    const char* field = fields.data() + static_cast<std::size_t>(i) * kPaperNameLength;
-    names.emplace_back(field, strnlen(field, kPaperNameLength));
-  }
-  return true;
+  return false;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -425,7 +416,11 @@ int TKwPrinter::GetPaperSizeIndex() {
 // Change tracking
 
 bool TKwPrinter::MainWindowHook(TMessage& message) {
-  if (message.Msg != WM_WININICHANGE) return false;
+  if (message.Msg == WM_WININICHANGE) PrintersChanged();
+  return false;
+}
+
+void TKwPrinter::PrintersChanged() {
   auto fresh = std::make_unique<TKwAllPrintersInfo>();
   if (!AllPrinters->IsEqual(*fresh)) {
     // The next use of Printer() enumerates again and selects the default printer.
@@ -434,14 +429,13 @@ bool TKwPrinter::MainWindowHook(TMessage& message) {
     InfoPrinterIndex = -1;
     DiscardSettings();
     if (OnChange) OnChange(*this);
-    return false;
+    return;
   }
   const std::vector<std::string> previous = Ports;
   GetPorts();
   const bool changed = previous.size() != Ports.size() ||
                        !std::equal(previous.begin(), previous.end(), Ports.begin());
   if (changed && OnChange) OnChange(*this);
-  return false;
 }
 
 const std::vector<std::string>& TKwPrinter::GetPorts() {

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/DevMode.h"
 #include "platform/Forms.h"
 #include "platform/Graphics.h"
-#include "platform/Spooler.h"
 #include "platform/SysUtils.h"
+#include "printer/DevMode.h"
+#include "printer/Spooler.h"
 
 class EKwPrinter : public Exception {
  public:
@@ -62,8 +62,8 @@ class TKwAllPrintersInfo {
   std::vector<TPrinterInfo> Entries;
 };
 
-// The driver's paper list of `device` as `devMode` sets it: paper numbers and their names (UTF-8,
-// at most 64 bytes each) in the driver's order. False, with both lists empty, when the driver has
+// The driver's paper list of `device` as `devMode` sets it: paper numbers and their whole names
+// (UTF-8) in the driver's order. False, with both lists empty, when the driver has
 // none.
 bool ReadPaperList(const std::string& device, const std::string& port, const unsigned char* devMode,
                    std::vector<std::uint16_t>& numbers, std::vector<std::string>& names);
@@ -117,8 +117,10 @@ class TKwPrinter {
   const std::vector<std::string>& GetPaperSizeNames();
   int GetPaperSizeIndex();
 
-  // Change tracking.
+  // Change tracking. The settings-change message (WM_WININICHANGE) reaching the main window and
+  // the printer watcher's report both run PrintersChanged.
   bool MainWindowHook(TMessage& message);
+  void PrintersChanged();
   const std::vector<std::string>& GetPorts();
   void Refresh();
   std::function<void(TKwPrinter&)> OnChange;

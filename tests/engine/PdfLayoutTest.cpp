@@ -9,9 +9,10 @@
 
 #include "engine/UPrint.h"
 #include "platform/Encoding.h"
-#include "platform/Printers.h"
-#include "platform/SystemSpooler.h"
 #include "printer/KwPrinters.h"
+#include "printer/Printers.h"
+#include "printer/QueueSpooler.h"
+#include "printing/SystemSpooler.h"
 #include "settings/PrintOptions.h"
 #include "tests/support/QtTestEnvironment.h"
 
@@ -47,7 +48,7 @@ class PdfLayoutTest : public TTempFolderTest {
     TTempFolderTest::SetUp();
     Spooler = CreateSystemSpooler(Dir + "/pdf");
     Pdf = &Spooler->Pdf();
-    SetSpooler(std::move(Spooler));
+    SetSpooler(SpoolerOver(std::move(Spooler)));
     SetPrinterObject(nullptr);
     PrintOptions().Reset();
     InitializeKwPrinters();

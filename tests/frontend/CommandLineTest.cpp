@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "frontend/CommandLine.h"
-#include "platform/DevMode.h"
+#include "printer/DevMode.h"
 #include "settings/PrintOptions.h"
 
 namespace {

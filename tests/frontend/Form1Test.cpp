@@ -31,13 +31,14 @@
 #include "platform/Dialogs.h"
 #include "platform/Forms.h"
 #include "platform/IniFiles.h"
-#include "platform/Printers.h"
 #include "platform/QtCanvas.h"
 #include "platform/ShellApi.h"
-#include "platform/SystemSpooler.h"
 #include "platform/WidgetsDialogs.h"
 #include "preview/PreviewForm.h"
 #include "printer/KwPrinters.h"
+#include "printer/Printers.h"
+#include "printer/QueueSpooler.h"
+#include "printing/SystemSpooler.h"
 #include "settings/PrintOptions.h"
 #include "settings/UConfig.h"
 #include "settings/configForm.h"
@@ -91,7 +92,7 @@ class Form1Test : public ::testing::Test {
   // into PdfFolder().
   void BuiltInPdfPrinter() {
     Scratch.SetEnv("CUPS_SERVER", Scratch / "no-cups.sock");
-    SystemSpooler.emplace(CreateSystemSpooler(PdfFolder().string()));
+    SystemSpooler.emplace(SpoolerOver(CreateSystemSpooler(PdfFolder().string())));
     InstallFontSubstitutes();
     InitializeKwPrinters();
   }

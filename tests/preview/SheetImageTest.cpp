@@ -1,6 +1,7 @@
 // A sheet painted for the screen looks like the sheet the built-in PDF printer writes: both
 // rasterised at 120 dpi, their ink agrees block by block, while a sheet laid out with other options
-// does not; also at the size of a sheet fitted in a window, bold headers and frame lines are as dark.
+// does not; also at the size of a sheet fitted in a window, bold headers and frame lines are as
+// dark.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -11,10 +12,11 @@
 #include "engine/UTimeString.h"
 #include "jobs/PrintJobs.h"
 #include "platform/Encoding.h"
-#include "platform/Printers.h"
-#include "platform/SystemSpooler.h"
 #include "preview/SheetPreview.h"
 #include "printer/KwPrinters.h"
+#include "printer/Printers.h"
+#include "printer/QueueSpooler.h"
+#include "printing/SystemSpooler.h"
 #include "settings/PrintOptions.h"
 #include "tests/support/QtTestEnvironment.h"
 
@@ -53,7 +55,7 @@ class SheetImageTest : public TTempFolderTest {
     TTempFolderTest::SetUp();
     auto spooler = CreateSystemSpooler(Dir + "/pdf");
     Pdf = &spooler->Pdf();
-    SetSpooler(std::move(spooler));
+    SetSpooler(SpoolerOver(std::move(spooler)));
     SetPrinterObject(nullptr);
     PrintOptions().Reset();
     InitializeKwPrinters();

@@ -1,6 +1,6 @@
 // The running program follows the printer set of a private CUPS server (root only): queues added,
 // removed and a new default reach the printer object and the printer setup dialog through the
-// settings-change notification.
+// watcher's report, as the program connects them.
 #include <cups/cups.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/CupsWatcher.h"
-#include "platform/Forms.h"
-#include "platform/Printers.h"
-#include "platform/SystemSpooler.h"
 #include "printer/KwPrinterSetupDialog.h"
 #include "printer/KwPrinters.h"
+#include "printer/Printers.h"
+#include "printer/QueueSpooler.h"
+#include "printing/CupsWatcher.h"
+#include "printing/SystemSpooler.h"
 #include "tests/support/ScopedSpooler.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/WidgetsTestEnvironment.h"
@@ -76,19 +76,19 @@ class CupsWatchTest : public ::testing::Test {
     ASSERT_FALSE(Server.empty()) << "private cupsd did not start";
     Scratch.SetEnv("CUPS_SERVER", Server + "/cups.sock");
     cupsSetServer(nullptr);
-    SystemSpooler.emplace(CreateSystemSpooler(Scratch / "pdf"));
+    SystemSpooler.emplace(SpoolerOver(CreateSystemSpooler(Scratch / "pdf")));
     InitializeKwPrinters();
     KwPrinter->SetIndex(-1);
     KwPrinter->OnChange = [this](TKwPrinter&) { ++Changes; };
-    HookId = Application().HookMainWindow([this](TMessage& message) {
-      if (message.Msg == WM_WININICHANGE) ++Notifications;
-      return false;
-    });
-    Watch = std::make_unique<TCupsWatcher>(std::chrono::milliseconds(100));
+    Watch = std::make_unique<TCupsWatcher>(
+        [this] {
+          ++Notifications;
+          if (KwPrinter) KwPrinter->PrintersChanged();
+        },
+        std::chrono::milliseconds(100));
   }
   void TearDown() override {
     Watch.reset();
-    if (HookId) Application().UnhookMainWindow(HookId);
     if (KwPrinter) FinalizeKwPrinters();
     if (!Server.empty()) Shell(kScript + " stop '" + Server + "'");
   }
@@ -103,7 +103,6 @@ class CupsWatchTest : public ::testing::Test {
   std::optional<TScopedSpooler> SystemSpooler;
   std::string Server;
   std::unique_ptr<TCupsWatcher> Watch;
-  int HookId = 0;
   int Changes = 0;
   int Notifications = 0;
 };

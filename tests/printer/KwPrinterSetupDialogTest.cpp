@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/Printers.h"
 #include "printer/KwPrinterSetupDialog.h"
 #include "printer/KwPrinters.h"
+#include "printer/Printers.h"
 #include "tests/support/FakeSpooler.h"
 #include "tests/support/WidgetsTestEnvironment.h"
 
@@ -106,7 +106,7 @@ TEST_F(KwPrinterSetupDialogTest, ConfirmedChoiceReachesThePrinterAndRefreshesThe
     EXPECT_EQ(form.PaperCombo->currentText().toStdString(), "B5");
     form.PaperCombo->setCurrentText("A5");
     form.LandscapeRadio->click();
-    CallsAtClose = Fake->DeviceCapabilitiesCalls;
+    CallsAtClose = Fake->PaperListCalls;
     QTest::keyClick(&form, Qt::Key_Return);
   });
   ASSERT_TRUE(confirmed);
@@ -118,7 +118,7 @@ TEST_F(KwPrinterSetupDialogTest, ConfirmedChoiceReachesThePrinterAndRefreshesThe
   // Q is the second visible printer; the settings copy and the paper list are Q's now.
   EXPECT_EQ(KwPrinter->GetIndex(), 1);
   EXPECT_EQ(KwPrinter->GetInfoPrinterIndex(), 2);
-  EXPECT_GT(Fake->DeviceCapabilitiesCalls, CallsAtClose);
+  EXPECT_GT(Fake->PaperListCalls, CallsAtClose);
   EXPECT_EQ(KwPrinter->GetPaperSizeNumber(), DMPAPER_A5);
   EXPECT_EQ(KwPrinter->GetPaperSizeNames(), (std::vector<std::string>{"B5", "A5"}));
   EXPECT_EQ(KwPrinter->GetPaperSizeIndex(), 1);
@@ -127,12 +127,12 @@ TEST_F(KwPrinterSetupDialogTest, ConfirmedChoiceReachesThePrinterAndRefreshesThe
 TEST_F(KwPrinterSetupDialogTest, SamePrinterConfirmedTakesTheSettingsCopyAnew) {
   UnappliedLandscape();
   ASSERT_TRUE(Execute([this](TPrinterSetupForm& form) {
-    CallsAtClose = Fake->DeviceCapabilitiesCalls;
+    CallsAtClose = Fake->PaperListCalls;
     form.OKBtn->click();
   }));
   EXPECT_EQ(CurrentDevice(), "P");
   EXPECT_FALSE(KwPrinter->IsModified());
-  EXPECT_GT(Fake->DeviceCapabilitiesCalls, CallsAtClose);
+  EXPECT_GT(Fake->PaperListCalls, CallsAtClose);
   // The dropped change is gone: applying now leaves the printer as the dialog set it.
   KwPrinter->ApplySettings();
   EXPECT_EQ(LiveDevMode().dmOrientation, DMORIENT_PORTRAIT);
@@ -156,7 +156,7 @@ TEST_P(KwPrinterSetupCancelTest, RefreshesNothing) {
   EXPECT_FALSE(Execute([this](TPrinterSetupForm& form) {
     form.PrinterCombo->setCurrentText("Q");
     form.LandscapeRadio->click();
-    CallsAtClose = Fake->DeviceCapabilitiesCalls;
+    CallsAtClose = Fake->PaperListCalls;
     GetParam().Cancel(form);
   }));
   EXPECT_TRUE(Shown);
@@ -165,7 +165,7 @@ TEST_P(KwPrinterSetupCancelTest, RefreshesNothing) {
   EXPECT_EQ(device, "P");
   EXPECT_EQ(after, before);
   EXPECT_EQ(Fake->DocumentPropertiesCalls, merges);
-  EXPECT_EQ(Fake->DeviceCapabilitiesCalls, CallsAtClose);
+  EXPECT_EQ(Fake->PaperListCalls, CallsAtClose);
   // The unapplied change survives and still reaches the printer.
   EXPECT_TRUE(KwPrinter->IsModified());
   KwPrinter->ApplySettings();

@@ -4,8 +4,8 @@
 #include <functional>
 #include <string>
 
-#include "platform/Printers.h"
 #include "printer/KwPrinters.h"
+#include "printer/Printers.h"
 #include "tests/support/ExpectThrow.h"
 #include "tests/support/FakeSpooler.h"
 
@@ -269,13 +269,16 @@ TEST_F(KwPrinterTest, WithoutAPaperListTheListOperationsRaiseNoInfo) {
 
 TEST_F(KwPrinterTest, PaperListPositionsAndRanges) {
   Fake->Printers[0].PaperNumbers = {DMPAPER_LETTER, DMPAPER_A4, DMPAPER_A4, 40000};
-  Fake->Printers[0].PaperNames = {"Letter", "A4", "A4 again", std::string(70, 'N')};
+  // A driver's name of 30 kanji (90 bytes) comes through whole.
+  std::string longName;
+  for (int i = 0; i < 15; ++i) longName += "長尺";
+  const std::vector<std::string> names = {"Letter", "A4", "A4 again", longName};
+  Fake->Printers[0].PaperNames = names;
   Kw().SetIndex(-1);
 
   EXPECT_EQ(Kw().GetNumPaperSizes(), 4);
   EXPECT_EQ(Kw().GetPaperSizeIndex(), 1);  // the first of two A4 entries
   EXPECT_EQ(Kw().GetPaperSizeNumbers(3), 40000);
-  const std::vector<std::string> names = {"Letter", "A4", "A4 again", std::string(64, 'N')};
   EXPECT_EQ(Kw().GetPaperSizeNames(), names);
 
   for (int position : {-1, 4})
@@ -314,17 +317,17 @@ TEST_F(KwPrinterTest, CurrentPaperMissingFromTheListHasNoIndex) {
 
 TEST_F(KwPrinterTest, CapabilityCacheReloadsOnlyWhenThePrinterChanges) {
   Kw().SetIndex(-1);
-  const int calls = Fake->DeviceCapabilitiesCalls;
+  const int calls = Fake->PaperListCalls;
   Kw().GetNumPaperSizes();
   Kw().GetPaperSizeNames();
   Kw().HasPaperSizeNumber(9);
-  EXPECT_EQ(Fake->DeviceCapabilitiesCalls, calls);
+  EXPECT_EQ(Fake->PaperListCalls, calls);
 
   Fake->Printers[2].PaperNumbers = {DMPAPER_B5};
   Fake->Printers[2].PaperNames = {"B5"};
   Printer().SetPrinterIndex(2);  // changed behind the object's back
   EXPECT_EQ(Kw().GetNumPaperSizes(), 1);
-  EXPECT_EQ(Fake->DeviceCapabilitiesCalls, calls + 3);
+  EXPECT_EQ(Fake->PaperListCalls, calls + 1);
 }
 
 TEST_F(KwPrinterTest, InternalFailuresRaiseAssertionsNamingTheUnitAndStillHandTheBlockBack) {

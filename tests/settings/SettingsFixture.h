@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "platform/Printers.h"
 #include "printer/KwPrinters.h"
+#include "printer/Printers.h"
 #include "settings/PrintOptions.h"
 #include "settings/UConfig.h"
 #include "tests/support/FakeSpooler.h"

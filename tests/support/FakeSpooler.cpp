@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/Printers.h"
 #include "platform/SysUtils.h"
+#include "printer/Printers.h"
 
 namespace {
 
@@ -15,18 +15,10 @@ class TFakePrintDevice : public TPrintDevice {
   TFakePrintDevice(TFakeSpooler& spooler, const TFakePrinter& printer, const TDevMode& mode)
       : Spooler(spooler), Printer(printer), Mode(mode) {}
 
-  int GetDeviceCaps(int index) override {
+  TDeviceMetrics Metrics() override {
     const bool landscape = Mode.dmOrientation == DMORIENT_LANDSCAPE;
-    switch (index) {
-      case HORZRES:
-        return landscape ? Printer.Height : Printer.Width;
-      case VERTRES:
-        return landscape ? Printer.Width : Printer.Height;
-      case LOGPIXELSX:
-      case LOGPIXELSY:
-        return Printer.Dpi;
-    }
-    return 0;
+    return {landscape ? Printer.Height : Printer.Width, landscape ? Printer.Width : Printer.Height,
+            Printer.Dpi, Printer.Dpi};
   }
   TCanvasDevice& Surface() override {
     return Spooler.Surface != nullptr ? *Spooler.Surface : Spooler.Recorder;
@@ -104,28 +96,18 @@ int TFakeSpooler::DocumentProperties(TPrinterHandle&, const std::string& device,
   return 1;
 }
 
-int TFakeSpooler::DeviceCapabilities(const std::string& device, const std::string&, int capability,
-                                     void* output, const unsigned char*) {
-  ++DeviceCapabilitiesCalls;
+bool TFakeSpooler::PaperList(const std::string& device, const std::string&, const unsigned char*,
+                             std::vector<std::uint16_t>& numbers, std::vector<std::string>& names) {
+  ++PaperListCalls;
+  numbers.clear();
+  names.clear();
   const TFakePrinter* printer = Find(device);
-  if (printer == nullptr) return -1;
-  if (printer->OverridePaperCount) return printer->PaperCount;
-  const int count = static_cast<int>(printer->PaperNumbers.size());
-  if (output == nullptr) return count;
-  if (capability == DC_PAPERS) {
-    std::memcpy(output, printer->PaperNumbers.data(), count * sizeof(std::uint16_t));
-  } else if (capability == DC_PAPERNAMES) {
-    auto* fields = static_cast<char*>(output);
-    std::memset(fields, 0, count * kPaperNameLength);
-    for (int i = 0; i < count; ++i) {
-      const std::string& name = printer->PaperNames[i];
-      std::memcpy(fields + i * kPaperNameLength, name.data(),
-                  std::min<size_t>(name.size(), kPaperNameLength));
-    }
-  } else {
-    return -1;
-  }
-  return count;
+  if (printer == nullptr || printer->OverridePaperCount || printer->PaperNumbers.empty())
+    return false;
+  numbers = printer->PaperNumbers;
+  names = printer->PaperNames;
+  names.resize(numbers.size());
+  return true;
 }
 
 std::unique_ptr<TPrintDevice> TFakeSpooler::CreateDC(const std::string& device,

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Spooler.h"
+#include "printer/Spooler.h"
 #include "tests/support/RecordingCanvas.h"
 #include "tests/support/ScopedSpooler.h"
 
@@ -21,10 +21,10 @@ struct TFakePrinter {
   std::uint32_t Fields = DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES;
   std::int16_t Orientation = DMORIENT_PORTRAIT;
   std::int16_t PaperSize = DMPAPER_A4;
-  // The driver's paper list; names longer than 64 bytes are cut, a 64-byte name has no zero.
+  // The driver's paper list, names whole.
   std::vector<std::uint16_t> PaperNumbers = {DMPAPER_A4, DMPAPER_A3, DMPAPER_LETTER};
   std::vector<std::string> PaperNames = {"A4", "A3", "Letter"};
-  // When set (0 or -1), DC_PAPERS and DC_PAPERNAMES report this count instead of the list.
+  // When set, the driver reports this count (0 or -1) instead of the list: it has none.
   bool OverridePaperCount = false;
   int PaperCount = 0;
   // Printable area in portrait at 600 dpi; landscape swaps it.
@@ -48,7 +48,7 @@ class TFakeSpooler : public TSpooler {
   TCanvasDevice* Surface = nullptr;
   // Calls into the driver, for tests that a step made none.
   int DocumentPropertiesCalls = 0;
-  int DeviceCapabilitiesCalls = 0;
+  int PaperListCalls = 0;
   int EnumPrintersCalls = 0;
   // The device-mode head of the last DocumentProperties merge and of the last job.
   TDevMode LastMerged{};
@@ -65,8 +65,8 @@ class TFakeSpooler : public TSpooler {
   std::unique_ptr<TPrinterHandle> OpenPrinter(const std::string& device) override;
   int DocumentProperties(TPrinterHandle& printer, const std::string& device,
                          unsigned char* devMode) override;
-  int DeviceCapabilities(const std::string& device, const std::string& port, int capability,
-                         void* output, const unsigned char* devMode) override;
+  bool PaperList(const std::string& device, const std::string& port, const unsigned char* devMode,
+                 std::vector<std::uint16_t>& numbers, std::vector<std::string>& names) override;
   std::unique_ptr<TPrintDevice> CreateDC(const std::string& device,
                                          const THGlobal& devMode) override;
 

@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <memory>
 
-#include "platform/Printers.h"
 #include "platform/QtCanvas.h"
-#include "platform/Spooler.h"
+#include "printer/Printers.h"
+#include "printer/Spooler.h"
 #include "tests/support/Programs.h"
 
 namespace {

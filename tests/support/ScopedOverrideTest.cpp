@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/Dialogs.h"
-#include "platform/Printers.h"
+#include "printer/Printers.h"
 #include "tests/support/FakeSpooler.h"
 #include "tests/support/ScopedOverride.h"
 

@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "platform/Printers.h"
-#include "platform/Spooler.h"
+#include "printer/Printers.h"
+#include "printer/Spooler.h"
 #include "tests/support/ScopedOverride.h"
 
 // Puts `spooler` in use with a printer object of its own, made from it on first use. When it
