@@ -149,12 +149,7 @@ void PrintDocumentOnFakePrinter(benchmark::State& state) {
   TPrintEngine engine;
   for (auto _ : state) {
     engine.BeginRequest(1);
-    KwPrinter->BeginDoc("bench");
-    TCanvas& canvas = KwPrinter->Canvas();
-    canvas.Font.Size = PrintOptions().FontSize;
-    canvas.Font.Name = PrintOptions().FontName;
-    canvas.Font.Pitch = PrintOptions().FontPitch;
-    engine.SetUpJob();
+    engine.BeginJob("bench");
     engine.PrintDocument("bench.cpp", Text());
     KwPrinter->Abort();
     engine.EndRequest();

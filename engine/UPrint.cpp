@@ -6,6 +6,7 @@
 #include "platform/Forms.h"
 #include "printer/KwPrinters.h"
 #include "settings/PrintOptions.h"
+#include "settings/UConfig.h"
 
 namespace {
 
@@ -22,6 +23,9 @@ class TFlagScope {
 };
 
 constexpr std::string_view kBusy = "印刷中";
+
+constexpr int kPortrait = 0;
+constexpr int kLandscape = 1;
 
 int PrinterTextWidth(const TFont& font, std::string_view sjis) {
   return KwPrinter->Canvas().GetDevice()->TextWidth(font, sjis);
@@ -43,6 +47,23 @@ class TPrinterSink : public TDrawSink {
 TPrintEngine& PrintEngine() {
   static TPrintEngine engine;
   return engine;
+}
+
+void ApplyPrintOrientation() {
+  TKwPrinter& printer = *KwPrinter;
+  if (printer.GetSupportedSettings() & kOrientationSettable) {
+    printer.SetOrientation(PrintOptions().poLandscape ? kLandscape : kPortrait);
+    printer.ApplySettings();
+  }
+}
+
+TFont PrintFontOnPrinter() {
+  const TPrintOptions& options = PrintOptions();
+  TFont font = KwPrinter->Canvas().Font;
+  font.Size = options.FontSize;
+  font.Name = options.FontName;
+  font.Pitch = options.FontPitch;
+  return font;
 }
 
 TPrintEngine::TPrintEngine() : Layout(PrintOptions(), PrinterTextWidth) {}
@@ -71,7 +92,11 @@ void TPrintEngine::CheckGeometry() const {
   ::CheckGeometry(Layout.SheetGeometry, Layout.Lines.Font());
 }
 
-void TPrintEngine::SetUpJob() {
+void TPrintEngine::BeginJob(const std::string& title) {
+  ApplyPrintOrientation();
+  KwPrinter->BeginDoc(title);
+  // After BeginDoc, so that the point size is converted at the printer's resolution.
+  KwPrinter->Canvas().Font = PrintFontOnPrinter();
   ComputeGeometry();
   CheckGeometry();
   Layout.BeginJob();

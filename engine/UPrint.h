@@ -11,6 +11,7 @@
 #include "engine/LineFormation.h"
 #include "engine/PageLayout.h"
 #include "engine/SheetGeometry.h"
+#include "platform/Graphics.h"
 
 class TPrintEngine {
  public:
@@ -27,14 +28,16 @@ class TPrintEngine {
   void EndRequest();
   bool RequestRunning() const { return InRequest; }
 
+  // Opens a job named `title` (Shift_JIS) on the printer object and sets it up: the paper turned
+  // as the options say, the print font on the printer's canvas, the geometry, checked, and the
+  // job's first page on the left half of its first sheet. Raises EPrintLayoutError when the print
+  // font or the margin leaves no room for text.
+  void BeginJob(const std::string& title);
   // Fills SheetGeometry from the printable area, the options Offset and PrintHeader and the font
   // on the printer's canvas. Called at job set-up, after the print font has been set.
   void ComputeGeometry();
   // Raises EPrintLayoutError when the geometry leaves no room for a line of the print font.
   void CheckGeometry() const;
-  // Job set-up, once the job is open and the print font is on the printer's canvas: the geometry,
-  // checked, and the job's first page on the left half of its first sheet.
-  void SetUpJob();
 
   // Prints one document of the open job; the engine keeps `text` while it lays it out.
   void PrintDocument(const std::string& title, std::string text);
@@ -53,3 +56,9 @@ class TPrintEngine {
 
 // The program's one engine.
 TPrintEngine& PrintEngine();
+
+// Turns the paper as the options say, on a printer that can turn it (one that cannot keeps its
+// own orientation).
+void ApplyPrintOrientation();
+// The print font of the options on the printer's canvas, at the printer's resolution.
+TFont PrintFontOnPrinter();

@@ -12,12 +12,8 @@
 #include "platform/Forms.h"
 #include "printer/KwPrinters.h"
 #include "settings/PrintOptions.h"
-#include "settings/UConfig.h"
 
 namespace {
-
-constexpr int kPortrait = 0;
-constexpr int kLandscape = 1;
 
 std::function<void()>& OnJobHandedOver() {
   static std::function<void()> handler;
@@ -166,31 +162,6 @@ void ReportOutOfMemory(const std::string& path, std::vector<std::string>* notPri
 
 }  // namespace
 
-void ApplyPrintOrientation() {
-  TKwPrinter& printer = *KwPrinter;
-  if (printer.GetSupportedSettings() & kOrientationSettable) {
-    printer.SetOrientation(PrintOptions().poLandscape ? kLandscape : kPortrait);
-    printer.ApplySettings();
-  }
-}
-
-TFont PrintFontOnPrinter() {
-  const TPrintOptions& options = PrintOptions();
-  TFont font = KwPrinter->Canvas().Font;
-  font.Size = options.FontSize;
-  font.Name = options.FontName;
-  font.Pitch = options.FontPitch;
-  return font;
-}
-
-void BeginJob(const std::string& title) {
-  ApplyPrintOrientation();
-  KwPrinter->BeginDoc(title);
-  // After BeginDoc, so that the point size is converted at the printer's resolution.
-  KwPrinter->Canvas().Font = PrintFontOnPrinter();
-  PrintEngine().SetUpJob();
-}
-
 void EndJob() {
   KwPrinter->EndDoc();
   if (OnJobHandedOver()) OnJobHandedOver()();
@@ -214,7 +185,7 @@ int PrintFiles(const std::vector<std::string>& paths, bool OneJobPerFile,
         ++index;
         if (!load(path)) continue;
         const std::string title = TitleOf(path);
-        BeginJob(title);
+        PrintEngine().BeginJob(title);
         try {
           PrintDocumentTold(index, title, std::move(text));
         } catch (const std::bad_alloc&) {
@@ -229,7 +200,7 @@ int PrintFiles(const std::vector<std::string>& paths, bool OneJobPerFile,
       }
     } else {
       // The files load while the job is open; when none does, the job is dropped unprinted.
-      BeginJob("vexmo");
+      PrintEngine().BeginJob("vexmo");
       int index = 0;
       std::vector<std::string> printed;
       for (const std::string& path : paths) {
@@ -253,7 +224,7 @@ int PrintFiles(const std::vector<std::string>& paths, bool OneJobPerFile,
 
 int PrintText(const std::string& title, const std::string& text) {
   return RunRequest(1, [&] {
-    BeginJob(title);
+    PrintEngine().BeginJob(title);
     PrintDocumentTold(1, title, text);
     if (!EndJobCounted()) ReportNothingInRange(title);
   });

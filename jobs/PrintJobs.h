@@ -9,18 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Graphics.h"
-
-// Turns the paper as the options say, on a printer that can turn it (one that cannot keeps its
-// own orientation).
-void ApplyPrintOrientation();
-// The print font of the options on the printer's canvas, at the printer's resolution.
-TFont PrintFontOnPrinter();
-
-// Opens a job named `title` (Shift_JIS): orientation, the print font, the geometry, a fresh page.
-// Raises EPrintLayoutError when the print font or the margin leaves no room for text.
-void BeginJob(const std::string& title);
-// Finishes the last sheet and hands the job to the printer.
+// Finishes the last sheet of the job PrintEngine().BeginJob opened and hands it to the printer.
 void EndJob();
 
 // Prints the files at `paths` (raw bytes, absolute or relative) in list order: one job per file

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include "engine/UPrint.h"
 #include "engine/UTimeString.h"
-#include "jobs/PrintJobs.h"
 #include "jobs/SourceFile.h"
 #include "platform/Encoding.h"
 #include "platform/QtCanvas.h"

@@ -69,17 +69,12 @@ TEST_F(PdfLayoutTest, HeaderLineNumbersAndTextLandWhereTheGeometrySays) {
   PrintOptions().PrintLineNumber = true;
   KwPrinter->SetIndex(-1);
   ASSERT_EQ(Printer().Printers()[Printer().PrinterIndex()], "Quillmoor PDF");
-  KwPrinter->SetOrientation(1);
-  KwPrinter->ApplySettings();
+  PrintOptions().poLandscape = true;  // job set-up turns the paper
 
   TPrintEngine& engine = PrintEngine();
   engine.BeginRequest(1);
-  KwPrinter->BeginDoc("layout");
+  engine.BeginJob("layout");
   TCanvas& canvas = KwPrinter->Canvas();
-  canvas.Font.Size = PrintOptions().FontSize;
-  canvas.Font.Name = PrintOptions().FontName;
-  canvas.Font.Pitch = PrintOptions().FontPitch;
-  engine.SetUpJob();
   engine.PrintDocument(Utf8ToSjis("folder/表題.txt"), Utf8ToSjis("alpha\r\n\tbeta\r\n日本語"));
   KwPrinter->EndDoc();
   engine.EndRequest();

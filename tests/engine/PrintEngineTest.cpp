@@ -40,16 +40,6 @@ class PrintEngineTest : public ::testing::Test {
     PrintOptions().Reset();
   }
 
-  // Opens a job as job set-up does: BeginDoc, the print font on the printer's canvas, SetUpJob.
-  void BeginJob() {
-    KwPrinter->BeginDoc("job");
-    TCanvas& canvas = KwPrinter->Canvas();
-    canvas.Font.Size = PrintOptions().FontSize;
-    canvas.Font.Name = PrintOptions().FontName;
-    canvas.Font.Pitch = PrintOptions().FontPitch;
-    Engine.SetUpJob();
-  }
-
   TRecordingDevice& Recorder() { return Fake->Recorder; }
   std::vector<TRecordedCall> TextOuts() { return Recorder().Of(TCallKind::TextOut); }
 
@@ -61,7 +51,7 @@ class PrintEngineTest : public ::testing::Test {
 TEST_F(PrintEngineTest, LaysOutOnThePrintersPageInItsFontAndDrawsOnTheOpenJob) {
   PrintOptions().PrintLineNumber = true;
   Engine.BeginRequest(1);
-  BeginJob();
+  Engine.BeginJob("job");
   const TSheetGeometry& g = Engine.SheetGeometry();
   EXPECT_EQ(g.SheetWidth, 7000);
   EXPECT_EQ(g.SheetHeight, 4800);
@@ -105,7 +95,7 @@ TEST_F(PrintEngineTest, OneDateAndTimeForAllPagesOfADocument) {
     return readings++ == 0 ? QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59))
                            : QDateTime(QDate(2025, 1, 1), QTime(0, 0, 1));
   });
-  BeginJob();
+  Engine.BeginJob("job");
   Engine.PrintDocument("t", NumberedLines(3 * kLinesPerPage + 1));  // 4 pages
   std::vector<std::string> dates;
   for (const TRecordedCall& call : TextOuts())
@@ -116,14 +106,14 @@ TEST_F(PrintEngineTest, OneDateAndTimeForAllPagesOfADocument) {
 TEST_F(PrintEngineTest, LetsMessagesRunBeforeEveryPieceAndPageAdvance) {
   int pumped = 0;
   Application().OnProcessMessages = [&pumped] { ++pumped; };
-  BeginJob();
+  Engine.BeginJob("job");
   Engine.PrintDocument("t", NumberedLines(kLinesPerPage + 1));
   EXPECT_EQ(pumped, kLinesPerPage + 1 + 1);
 }
 
 TEST_F(PrintEngineTest, ASecondRequestCannotResetTheRunningOne) {
   Engine.BeginRequest(1);
-  BeginJob();
+  Engine.BeginJob("job");
   const TSheetGeometry geometry = Engine.SheetGeometry();
   int refused = 0;
   Application().OnProcessMessages = [&] {

@@ -211,6 +211,48 @@ INSTANTIATE_TEST_SUITE_P(
             "PagesWithSeveralFiles", {"--pages", "2-3", "a", "b"}, kUsage, {}, {}, {"one file"}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+// Both ends of every number's range are taken as given; the refusals above start one past them.
+struct TRangeEndCase {
+  const char* Name;
+  std::vector<std::string> Args;
+  TOneRunOptions Options;
+};
+
+void PrintTo(const TRangeEndCase& c, std::ostream* out) {
+  *out << c.Name;
+}
+
+class RangeEndTest : public ::testing::TestWithParam<TRangeEndCase> {};
+
+TEST_P(RangeEndTest, IsAccepted) {
+  const TRangeEndCase& c = GetParam();
+  const TCommandLine line = ParseCommandLine(c.Args, false);
+  ASSERT_EQ(line.Action, kPrint) << line.Error;
+  EXPECT_TRUE(line.Options == c.Options);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, RangeEndTest,
+    ::testing::Values(
+        TRangeEndCase{
+            "TabLowest", {"-t", "0", "a"}, Given([](TOneRunOptions& o) { o.TabSpace = 0; })},
+        TRangeEndCase{
+            "TabHighest", {"-t", "20", "a"}, Given([](TOneRunOptions& o) { o.TabSpace = 20; })},
+        TRangeEndCase{
+            "FontSizeLowest", {"-s", "1", "a"}, Given([](TOneRunOptions& o) { o.FontSize = 1; })},
+        TRangeEndCase{"FontSizeHighest", {"-s", "1000", "a"}, Given([](TOneRunOptions& o) {
+                        o.FontSize = 1000;
+                      })},
+        TRangeEndCase{"PagesLowest", {"--pages", "1-1", "a"}, Given([](TOneRunOptions& o) {
+                        o.PageMin = 1;
+                        o.PageMax = 1;
+                      })},
+        TRangeEndCase{"PagesHighest", {"--pages", "999-999", "a"}, Given([](TOneRunOptions& o) {
+                        o.PageMin = 999;
+                        o.PageMax = 999;
+                      })}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
 TEST(CommandLineTest, PrinterOutputTitleAndYesAreKept) {
   const TCommandLine printer = ParseCommandLine({"-P", "Queue/instance", "-y", "a"}, false);
   EXPECT_EQ(printer.Printer, "Queue/instance");

@@ -228,6 +228,15 @@ TEST_F(TRegistryTest, KeyCreatedWholeLeavesNothingWhenItFailsAndKeepsAKeyThatApp
   EXPECT_EQ(
       FolderTree(Root / "Parent"),
       (std::map<std::string, std::string>{{"File", "a file"}, {"New/", ""}, {"New/Theirs", "x"}}));
+
+  // The other writer's key is still empty when this one's is put in place: it is not replaced.
+  EXPECT_TRUE(registry.CreateKeyWhole("Parent\\Empty", [&] {
+    registry.WriteInteger("Mine", 1);
+    fs::create_directory(Root / "Parent/Empty");
+  }));
+  EXPECT_EQ(FolderTree(Root / "Parent"),
+            (std::map<std::string, std::string>{
+                {"Empty/", ""}, {"File", "a file"}, {"New/", ""}, {"New/Theirs", "x"}}));
 }
 
 TEST_F(TRegistryTest, UnwritableKeyRefusesFullAccess) {

@@ -26,6 +26,12 @@ std::string Repeat(const std::string& s, size_t n) {
   return out;
 }
 
+// `byte` in the run of high bytes after an ambiguous pair with a trail of 0xE0-0xEF, followed by
+// high bytes that decide nothing.
+std::string InRun(char byte) {
+  return "\xA4\xE0"s + byte + "\xA4\xA2";
+}
+
 class DetectCodeTest : public testing::TestWithParam<TDetectCase> {};
 
 TEST_P(DetectCodeTest, Decides) {
@@ -59,6 +65,16 @@ INSTANTIATE_TEST_SUITE_P(
         TDetectCase{"EucHalfWidthKanaThenKanji", "\x8E\xC3\x8E\xBD\x8E\xC4\xC6\xFC", jcEuc},
         TDetectCase{"SingleShiftSjisPair", "\x8E\x40", jcSjis},
         TDetectCase{"RunDecidesSjis", "\xA4\xE0\xA4\x88", jcSjis},
+        // In the run only 0x81-0x8D and 0x8F-0x9C decide Shift_JIS; the bytes next to those
+        // ranges leave the text open.
+        TDetectCase{"RunByte80Open", InRun('\x80'), jcEucOrSjis},
+        TDetectCase{"RunByte81DecidesSjis", InRun('\x81'), jcSjis},
+        TDetectCase{"RunByte8DDecidesSjis", InRun('\x8D'), jcSjis},
+        TDetectCase{"RunByte8EOpen", InRun('\x8E'), jcEucOrSjis},
+        TDetectCase{"RunByte8FDecidesSjis", InRun('\x8F'), jcSjis},
+        TDetectCase{"RunByte9CDecidesSjis", InRun('\x9C'), jcSjis},
+        TDetectCase{"RunByte9DOpen", InRun('\x9D'), jcEucOrSjis},
+        TDetectCase{"RunByte9FOpen", InRun('\x9F'), jcEucOrSjis},
         TDetectCase{"RunDecidesEuc", "\xB0\xE5\xC0\xFD", jcEuc},
         // The byte ending the run is skipped: its ESC never starts a sequence.
         TDetectCase{"RunSkipsItsEndByte", "\xA4\xE0\x1b$Bxy", jcEucOrSjis},
