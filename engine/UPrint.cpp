@@ -6,7 +6,6 @@
 #include "platform/Forms.h"
 #include "printer/KwPrinters.h"
 #include "settings/PrintOptions.h"
-#include "settings/UConfig.h"
 
 namespace {
 

@@ -44,6 +44,11 @@ class EKwPrinterIllegalIndex : public EKwPrinter {
   using EKwPrinter::EKwPrinter;
 };
 
+// Bits of TKwPrinter::GetSupportedSettings and GetAvailableInfo.
+inline constexpr std::uint32_t kOrientationSettable = 1u << 0;
+inline constexpr std::uint32_t kPaperSizeSettable = 1u << 1;
+inline constexpr std::uint8_t kPaperListKnown = 1u << 0;
+
 // A snapshot of the system's printers, in the spooler's order.
 class TKwAllPrintersInfo {
  public:

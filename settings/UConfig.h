@@ -2,16 +2,10 @@
 // paper size are loaded from it and saved to it.
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <string>
 
 #include "platform/IniFiles.h"
-
-// Bits of TKwPrinter::GetSupportedSettings and GetAvailableInfo that the settings look at.
-inline constexpr std::uint32_t kOrientationSettable = 1u << 0;
-inline constexpr std::uint32_t kPaperSizeSettable = 1u << 1;
-inline constexpr std::uint8_t kPaperListKnown = 1u << 0;
 
 // Where the settings of the executable at `exePath` live; the file is named after the executable
 // with the extension replaced by ".ini".

@@ -12,11 +12,20 @@ layering_row(quillmoor_platform)
 layering_row(quillmoor_platform_qt quillmoor_platform)
 layering_row(quillmoor_platform_widgets quillmoor_platform)
 
+# pdf/
+layering_row(quillmoor_pdf quillmoor_platform_qt quillmoor_platform)
+
+# printing/: the typed service, then its backends.
+layering_row(quillmoor_printing quillmoor_platform)
+layering_row(quillmoor_printing_backends quillmoor_printing quillmoor_pdf quillmoor_platform_qt
+  quillmoor_platform)
+
 layering_row(quillmoor_textinput quillmoor_platform)
 
-# printer/
-layering_row(quillmoor_printer quillmoor_platform)
-layering_row(quillmoor_printer_ui quillmoor_printer quillmoor_platform quillmoor_platform_widgets)
+# printer/: the printer object over the printing service's records.
+layering_row(quillmoor_printer quillmoor_printing quillmoor_platform)
+layering_row(quillmoor_printer_ui quillmoor_printer quillmoor_printing quillmoor_platform
+  quillmoor_platform_widgets)
 
 # settings/
 layering_row(quillmoor_options quillmoor_platform)
@@ -47,28 +56,32 @@ layering_row(quillmoor_frontend_dialogs quillmoor_jobs quillmoor_options quillmo
 layering_row(quillmoor_frontend_progress quillmoor_jobs quillmoor_engine quillmoor_engine_layout
   quillmoor_textinput quillmoor_settings quillmoor_options quillmoor_printer
   quillmoor_platform_widgets quillmoor_platform)
-layering_row(quillmoor_frontend_commandline quillmoor_options quillmoor_platform)
+# The command line names papers by their numbers (printer/DevMode.h).
+layering_row(quillmoor_frontend_commandline quillmoor_options quillmoor_printer quillmoor_platform)
 layering_row(quillmoor_frontend_main
   quillmoor_frontend_parts quillmoor_frontend_dialogs quillmoor_frontend_progress
   quillmoor_frontend_commandline
   quillmoor_preview_widgets quillmoor_preview quillmoor_jobs quillmoor_engine
   quillmoor_engine_layout quillmoor_textinput quillmoor_settings_ui quillmoor_settings
-  quillmoor_options quillmoor_printer_ui quillmoor_printer
-  quillmoor_platform_widgets quillmoor_platform_qt quillmoor_platform)
+  quillmoor_options quillmoor_printer_ui quillmoor_printer quillmoor_printing_backends
+  quillmoor_printing quillmoor_pdf quillmoor_platform_widgets quillmoor_platform_qt
+  quillmoor_platform)
 layering_row(quillmoor_frontend_program quillmoor_frontend_main
   quillmoor_frontend_parts quillmoor_frontend_dialogs quillmoor_frontend_progress
   quillmoor_frontend_commandline
   quillmoor_preview_widgets quillmoor_preview quillmoor_jobs quillmoor_engine
   quillmoor_engine_layout quillmoor_textinput quillmoor_settings_ui quillmoor_settings
-  quillmoor_options quillmoor_printer_ui quillmoor_printer
-  quillmoor_platform_widgets quillmoor_platform_qt quillmoor_platform)
+  quillmoor_options quillmoor_printer_ui quillmoor_printer quillmoor_printing_backends
+  quillmoor_printing quillmoor_pdf quillmoor_platform_widgets quillmoor_platform_qt
+  quillmoor_platform)
 layering_row(vexmo quillmoor_frontend_program quillmoor_frontend_main
   quillmoor_frontend_parts quillmoor_frontend_dialogs quillmoor_frontend_progress
   quillmoor_frontend_commandline
   quillmoor_preview_widgets quillmoor_preview quillmoor_jobs quillmoor_engine
   quillmoor_engine_layout quillmoor_textinput quillmoor_settings_ui quillmoor_settings
-  quillmoor_options quillmoor_printer_ui quillmoor_printer
-  quillmoor_platform_widgets quillmoor_platform_qt quillmoor_platform)
+  quillmoor_options quillmoor_printer_ui quillmoor_printer quillmoor_printing_backends
+  quillmoor_printing quillmoor_pdf quillmoor_platform_widgets quillmoor_platform_qt
+  quillmoor_platform)
 
 # regtool/: tarnwell stays on the widget-free platform target.
 layering_row(quillmoor_regtool quillmoor_platform)

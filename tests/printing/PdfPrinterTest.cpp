@@ -45,7 +45,9 @@ std::vector<std::string> FilesIn(const std::string& folder) {
 // The system spooler with no CUPS server answering, so the built-in PDF printer is all there is.
 class PdfPrinterTest : public TTempFolderTest {
  protected:
-  TPdfSpooler& Pdf() { return dynamic_cast<TSystemSpooler&>(Spooler()).Pdf(); }
+  TPdfSpooler& Pdf() {
+    return dynamic_cast<TSystemSpooler&>(dynamic_cast<TQueueSpooler&>(Spooler()).Service()).Pdf();
+  }
 
   // Selects the PDF printer with `orientation` and `paper` merged into its settings as the
   // printer object's owner does it.
@@ -315,7 +317,10 @@ TEST_P(PdfUnwritableFolderTest, BeginDocRaisesWithAMessage) {
   Printer().Title = "job";
   ExpectThrowWithMessage<EPrinter>([&] { Printer().BeginDoc(); }, HasSubstr(folder));
   EXPECT_FALSE(Printer().Printing());
-  EXPECT_EQ(dynamic_cast<TSystemSpooler&>(Spooler()).Pdf().LastOutput(), "");
+  EXPECT_EQ(dynamic_cast<TSystemSpooler&>(dynamic_cast<TQueueSpooler&>(Spooler()).Service())
+                .Pdf()
+                .LastOutput(),
+            "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, PdfUnwritableFolderTest,
