@@ -170,6 +170,9 @@ TEST_P(PdfCanvasTest, TextComesBackWhereItWasDrawnAndMeasured) {
       const TTextRun& run = runs[i];
       SCOPED_TRACE(drawn.Utf8);
       EXPECT_EQ(run.Text, QString::fromUtf8(drawn.Utf8));
+      // A code per character, each read with the byte count of its range of the code space: a
+      // one-byte code written as two bytes would read as .notdef (no text) and the code.
+      EXPECT_EQ(run.Codes.size(), static_cast<std::size_t>(run.Text.size()));
       EXPECT_EQ(run.Font, "/F1");
       EXPECT_EQ(run.Size, 58);
       EXPECT_EQ(run.X, drawn.X);
