@@ -1,6 +1,7 @@
 // Documents drawn on the PDF surface and read back: the pages and their objects, the page's
 // transform and size as exact numbers, and every text drawn coming back as its text, starting where
 // it was drawn and ending where it was measured; in the C locale and in one with a decimal comma.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -211,6 +212,7 @@ TEST(PdfCanvasDocumentTest, DrawingNeedsAnOpenDocument) {
   canvas.NewPage();
   canvas.CloseDocument();
   EXPECT_FALSE(canvas.InDocument());
+  EXPECT_NE(fcntl(unfinished.Fd(), F_GETFD), -1);
   EXPECT_THROW(canvas.TextOut(TestFont(), 0, 0, "x"), EPrinter);
 
   const TMemoryFile memory;
