@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "tests/support/FontBytes.h"
+
 namespace {
 
 class TPdfTestEnvironment : public testing::Environment {
@@ -60,16 +62,7 @@ QByteArray FontVariant(const char* word, unsigned fsType) {
   data.replace(utf16(" Test "), utf16((std::string(" ") + word + " ").c_str()));
   data.replace(utf16("QuillmoorTestSans"),
                utf16((std::string("Quillmoor") + word + "Sans").c_str()));
-  auto get16 = [&](qsizetype at) {
-    return static_cast<unsigned char>(data[at]) << 8 | static_cast<unsigned char>(data[at + 1]);
-  };
-  for (int table = 0; table < get16(4); ++table) {
-    const qsizetype record = 12 + 16 * table;
-    if (data.mid(record, 4) != "OS/2") continue;
-    const qsizetype at = (get16(record + 8) << 16 | get16(record + 10)) + 8;
-    data[at] = static_cast<char>(fsType >> 8);
-    data[at + 1] = static_cast<char>(fsType);
-  }
+  SetLicenceBits(data, fsType);
   return data;
 }
 

@@ -23,6 +23,7 @@
 #include "platform/SysUtils.h"
 #include "printing/PdfPrintDevice.h"
 #include "tests/support/ExpectThrow.h"
+#include "tests/support/FontBytes.h"
 #include "tests/support/QtTestEnvironment.h"
 #include "tests/support/ScratchFolder.h"
 
@@ -375,19 +376,9 @@ QString AddLicensedFont(const char* name, unsigned fsType) {
   QByteArray wide;
   for (const char* c = name; *c; ++c) wide.append('\0').append(*c);
   data.replace(QByteArray("\0D\0e\0j\0a\0V\0u", 12), wide);
-  auto get16 = [&](qsizetype at) {
-    return static_cast<unsigned char>(data[at]) << 8 | static_cast<unsigned char>(data[at + 1]);
-  };
-  for (int table = 0; table < get16(4); ++table) {
-    const qsizetype record = 12 + 16 * table;
-    if (data.mid(record, 4) != "OS/2") continue;
-    const qsizetype at = (get16(record + 8) << 16 | get16(record + 10)) + 8;
-    data[at] = static_cast<char>(fsType >> 8);
-    data[at + 1] = static_cast<char>(fsType);
-    return QFontDatabase::applicationFontFamilies(QFontDatabase::addApplicationFontFromData(data))
-        .value(0);
-  }
-  return {};
+  if (!SetLicenceBits(data, fsType)) return {};
+  return QFontDatabase::applicationFontFamilies(QFontDatabase::addApplicationFontFromData(data))
+      .value(0);
 }
 
 // A font whose licence forbids embedding ("restricted licence") is not embedded: its glyphs are
