@@ -1,16 +1,18 @@
 // A private X server for tests of real windows: Xvfb on the first free display, with a window
 // manager when a test needs one. Both end with their objects and never outlive the test process.
+// Their starts are waited for by looking again, with time limits meant for a loaded machine.
 #pragma once
 
 #include <sys/types.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 class TXvfb {
  public:
-  // Starts Xvfb with one screen of `screen` ("WIDTHxHEIGHTxDEPTH"); the current test fails when it
-  // does not start.
+  // Starts Xvfb with one screen of `screen` ("WIDTHxHEIGHTxDEPTH"); the current test fails, saying
+  // why, when it does not start.
   explicit TXvfb(const std::string& screen = "640x480x24");
   ~TXvfb();
   TXvfb(const TXvfb&) = delete;
@@ -24,7 +26,10 @@ class TXvfb {
   std::string Name;
 };
 
-// The window manager jwm on `display`, with a task bar and no tray, its configuration in `folder`.
+// The window manager jwm on `display`, with a task bar and no tray, its configuration and what it
+// writes in `folder`. The constructor waits until this jwm manages the display (a jwm that ends
+// before, as one may while the server still holds its predecessor, is started again); the current
+// test fails, saying why, when it does not.
 class TJwm {
  public:
   TJwm(const std::string& display, const std::filesystem::path& folder);
@@ -32,6 +37,15 @@ class TJwm {
   TJwm(const TJwm&) = delete;
   TJwm& operator=(const TJwm&) = delete;
 
+  // True once jwm has announced itself as the display's window manager.
+  bool Running() const { return Managing; }
+
  private:
   pid_t Manager = -1;
+  bool Managing = false;
 };
+
+// What `program` (looked up on PATH) with `arguments` writes on standard output, run as an X client
+// of `display`; "" and a failure of the current test when it does not end within `timeoutSeconds`.
+std::string XClientOutput(const std::string& display, const std::string& program,
+                          const std::vector<std::string>& arguments, int timeoutSeconds = 60);
