@@ -291,6 +291,10 @@ TEST_F(Form1Test, TheMenusDialogsOpenWhileTheCommandLinePrints) {
   EXPECT_EQ(opened, (std::vector<std::string>{"about", "clipboard"}));
   EXPECT_EQ(JobTitles(), std::vector<std::string>{"a.txt"});
   QGuiApplication::clipboard()->clear();
+  // The main window hands the progress back, when it goes, to the handler it replaced: this
+  // test's, which must not outlive the test.
+  Program.reset();
+  Form = nullptr;
 }
 
 TEST_F(Form1Test, AFileThatDidNotPrintGivesStatusOne) {
