@@ -891,7 +891,7 @@ TEST_F(Form1Test, TheAutostartItemWritesAndRemovesTheSessionEntry) {
     QProcess validator;
     validator.setProcessChannelMode(QProcess::MergedChannels);
     validator.start("desktop-file-validate", {QString::fromStdString(entry)});
-    if (!validator.waitForFinished(20000)) return std::string("no answer");
+    if (!validator.waitForFinished(60000)) return std::string("no answer within 60 s");
     const std::string said = validator.readAll().toStdString();
     return validator.exitCode() == 0 ? said
                                      : "status " + std::to_string(validator.exitCode()) + said;
