@@ -16,6 +16,7 @@
 #include <iterator>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "tests/support/Programs.h"
 #include "tests/support/ScratchFolder.h"
@@ -90,24 +91,10 @@ std::string FileText(const fs::path& file) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// True when the window manager that announces itself on `display` is the process `manager`: the
-// root window names its check window, and that window carries the manager's process id. A
-// manager that ended without removing its announcement is not taken for a running one.
-bool ManagedBy(const std::string& display, pid_t manager) {
-  const std::string check = XClientOutput(display, "xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"});
-  const std::string marker = "window id # ";
-  const std::size_t at = check.find(marker);
-  if (at == std::string::npos) return false;
-  const std::string window = check.substr(
-      at + marker.size(), check.find_first_of(" \n", at + marker.size()) - (at + marker.size()));
-  const std::string pid = XClientOutput(display, "xprop", {"-id", window, "_NET_WM_PID"});
-  return pid.find("= " + std::to_string(manager) + "\n") != std::string::npos;
-}
-
-}  // namespace
-
+// What `program` (looked up on PATH) with `arguments` writes on standard output, run as an X client
+// of `display`; "" and a failure of the current test when it does not end within `timeoutSeconds`.
 std::string XClientOutput(const std::string& display, const std::string& program,
-                          const std::vector<std::string>& arguments, int timeoutSeconds) {
+                          const std::vector<std::string>& arguments, int timeoutSeconds = 60) {
   std::vector<std::string> argv = {program};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   std::vector<std::string> environment = EnvironmentWithDisplay(display);
@@ -159,6 +146,22 @@ std::string XClientOutput(const std::string& display, const std::string& program
   }
   return text;
 }
+
+// True when the window manager that announces itself on `display` is the process `manager`: the
+// root window names its check window, and that window carries the manager's process id. A
+// manager that ended without removing its announcement is not taken for a running one.
+bool ManagedBy(const std::string& display, pid_t manager) {
+  const std::string check = XClientOutput(display, "xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"});
+  const std::string marker = "window id # ";
+  const std::size_t at = check.find(marker);
+  if (at == std::string::npos) return false;
+  const std::string window = check.substr(
+      at + marker.size(), check.find_first_of(" \n", at + marker.size()) - (at + marker.size()));
+  const std::string pid = XClientOutput(display, "xprop", {"-id", window, "_NET_WM_PID"});
+  return pid.find("= " + std::to_string(manager) + "\n") != std::string::npos;
+}
+
+}  // namespace
 
 TXvfb::TXvfb(const std::string& screen) {
   if (!ProgramFound("Xvfb")) return;

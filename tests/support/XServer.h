@@ -7,7 +7,6 @@
 
 #include <filesystem>
 #include <string>
-#include <vector>
 
 class TXvfb {
  public:
@@ -28,8 +27,8 @@ class TXvfb {
 
 // The window manager jwm on `display`, with a task bar and no tray, its configuration and what it
 // writes in `folder`. The constructor waits until this jwm manages the display (a jwm that ends
-// before, as one may while the server still holds its predecessor, is started again); the current
-// test fails, saying why, when it does not.
+// before is started again, twice at most); the current test fails, saying why and with what jwm
+// wrote, when it does not.
 class TJwm {
  public:
   TJwm(const std::string& display, const std::filesystem::path& folder);
@@ -44,8 +43,3 @@ class TJwm {
   pid_t Manager = -1;
   bool Managing = false;
 };
-
-// What `program` (looked up on PATH) with `arguments` writes on standard output, run as an X client
-// of `display`; "" and a failure of the current test when it does not end within `timeoutSeconds`.
-std::string XClientOutput(const std::string& display, const std::string& program,
-                          const std::vector<std::string>& arguments, int timeoutSeconds = 60);
