@@ -48,7 +48,7 @@ class TBrowserFixture : public ::testing::Test {
   }
 
   // The arguments a stand-in browser was started with, once it has written them; empty when it
-  // was not started within a few seconds.
+  // was not started within WaitUntil's time limit.
   std::vector<std::string> ArgumentsOf(const std::string& name) const {
     const std::filesystem::path record = Path(name + ".args");
     if (!WaitUntil([&] { return std::filesystem::exists(record); })) return {};

@@ -292,6 +292,10 @@ TEST_F(Form1Test, TheMenusDialogsOpenWhileTheCommandLinePrints) {
   EXPECT_EQ(opened, (std::vector<std::string>{"about", "clipboard"}));
   EXPECT_EQ(JobTitles(), std::vector<std::string>{"a.txt"});
   QGuiApplication::clipboard()->clear();
+  // The main window hands the progress back, when it goes, to the handler it replaced: this
+  // test's, which must not outlive the test.
+  Program.reset();
+  Form = nullptr;
 }
 
 TEST_F(Form1Test, AFileThatDidNotPrintGivesStatusOne) {
@@ -888,7 +892,7 @@ TEST_F(Form1Test, TheAutostartItemWritesAndRemovesTheSessionEntry) {
     QProcess validator;
     validator.setProcessChannelMode(QProcess::MergedChannels);
     validator.start("desktop-file-validate", {QString::fromStdString(entry)});
-    if (!validator.waitForFinished(20000)) return std::string("no answer");
+    if (!validator.waitForFinished(60000)) return std::string("no answer within 60 s");
     const std::string said = validator.readAll().toStdString();
     return validator.exitCode() == 0 ? said
                                      : "status " + std::to_string(validator.exitCode()) + said;

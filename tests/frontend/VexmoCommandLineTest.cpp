@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "tests/frontend/VexmoRun.h"
+#include "tests/support/PictureFile.h"
 #include "tests/support/Polling.h"
 #include "tests/support/XServer.h"
 
@@ -468,10 +469,7 @@ class VexmoPreviewTest : public VexmoOptionTest,
                   (i % 10 == 0 ? std::string(40, '-') + "折り返しのある長い行です" : "") + "\n";
     File("日本語.txt", japanese);
     Manager.emplace(Server.Display(), Scratch.Path());
-    ASSERT_TRUE(PollUntil([&] {
-      return X({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") !=
-             std::string::npos;
-    }));
+    ASSERT_TRUE(Manager->Running());
   }
   // What an X client on the display writes on standard output.
   std::string X(const std::vector<std::string>& command) {
@@ -516,11 +514,9 @@ class VexmoPreviewTest : public VexmoOptionTest,
   // Keeps a picture of `window` as `name`.png; true once a sheet (a white area of at least a
   // fifth of the window) shows in it.
   bool SheetShown(const std::string& window, const std::string& name) {
-    const fs::path folder = QUILLMOOR_SCREENSHOT_DIR;
-    fs::create_directories(folder);
-    const fs::path picture = folder / (name + ".png");
-    X({"import", "-window", window, picture.string()});
-    const QImage image(QString::fromStdString(picture.string()));
+    const TPictureFile picture(QUILLMOOR_SCREENSHOT_DIR, name + ".png");
+    X({"import", "-window", window, picture.Path().string()});
+    const QImage image(QString::fromStdString(picture.Path().string()));
     long white = 0;
     for (int y = 0; y < image.height(); ++y)
       for (int x = 0; x < image.width(); ++x) white += image.pixel(x, y) == 0xffffffff;

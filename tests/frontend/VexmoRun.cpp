@@ -129,9 +129,19 @@ TRunResult Run(const std::string& program, const std::vector<std::string>& args,
   }
   for (const pollfd& fd : fds)
     if (fd.fd >= 0) close(fd.fd);
-  if (timedOut) kill(pid, SIGKILL);
+  // A program that closed its output may still run: it, too, has until the deadline to end.
   int status = 0;
-  waitpid(pid, &status, 0);
+  while (!timedOut && waitpid(pid, &status, WNOHANG) != pid) {
+    if (std::chrono::steady_clock::now() >= deadline)
+      timedOut = true;
+    else
+      usleep(5000);
+  }
+  if (timedOut) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    ADD_FAILURE() << program << " did not end within " << timeoutSeconds << " s and was killed";
+  }
   if (!timedOut && WIFEXITED(status)) result.Status = WEXITSTATUS(status);
   return result;
 }

@@ -49,6 +49,7 @@
 #include "tests/frontend/BrowserFixture.h"
 #include "tests/support/ExpectThrow.h"
 #include "tests/support/FakeSpooler.h"
+#include "tests/support/PictureFile.h"
 #include "tests/support/Programs.h"
 #include "tests/support/ScopedOverride.h"
 #include "tests/support/ScratchFolder.h"
@@ -87,31 +88,42 @@ class TXvfbEnvironment : public TWidgetsTestEnvironment {
 
 const auto* const kEnvironment = testing::AddGlobalTestEnvironment(new TXvfbEnvironment);
 
-// Runs a helper program with a bounded wait; true when it ended with 0.
+// How long a helper program (xdotool, import, xprop) may take on a loaded machine.
+constexpr int kHelperLimitMs = 60000;
+
+// Runs a helper program to its end, which it is given kHelperLimitMs to reach; false, and a failure
+// that says so, when it does not reach it.
+bool Finished(QProcess& process, const QString& program, const QStringList& arguments) {
+  process.start(program, arguments);
+  if (process.waitForFinished(kHelperLimitMs)) return true;
+  process.kill();
+  process.waitForFinished(kHelperLimitMs);
+  ADD_FAILURE() << program.toStdString() << " " << arguments.join(' ').toStdString()
+                << " did not end within " << kHelperLimitMs / 1000 << " s";
+  return false;
+}
+
+// Runs a helper program; true when it ended with 0.
 bool Run(const QString& program, const QStringList& arguments) {
   if (!ProgramFound(program.toStdString())) return false;
   QProcess process;
-  process.start(program, arguments);
-  const bool ok = process.waitForFinished(20000) && process.exitStatus() == QProcess::NormalExit &&
-                  process.exitCode() == 0;
-  if (!ok) process.kill();
-  return ok;
+  return Finished(process, program, arguments) && process.exitStatus() == QProcess::NormalExit &&
+         process.exitCode() == 0;
 }
 
 // What a helper program writes on standard output.
 std::string Output(const QString& program, const QStringList& arguments) {
   if (!ProgramFound(program.toStdString())) return "";
   QProcess process;
-  process.start(program, arguments);
-  if (!process.waitForFinished(20000)) process.kill();
+  Finished(process, program, arguments);
   return process.readAllStandardOutput().toStdString();
 }
 
 // The whole screen as a person sees it, kept in the build tree as `name`.png.
 QImage Screenshot(const QString& name) {
   PumpEvents(300);
-  QDir().mkpath(QUILLMOOR_SCREENSHOT_DIR);
-  const QString path = QString(QUILLMOOR_SCREENSHOT_DIR) + "/" + name + ".png";
+  const TPictureFile file(QUILLMOOR_SCREENSHOT_DIR, name.toStdString() + ".png");
+  const QString path = QString::fromStdString(file.Path().string());
   EXPECT_TRUE(Run("import", {"-window", "root", path}));
   return QImage(path).convertToFormat(QImage::Format_RGB32);
 }
@@ -229,6 +241,40 @@ QRect FindColour(const QImage& screen, QRgb colour) {
   return found;
 }
 
+// The tray host trayer at the top right of the screen, for as long as the object lives. Qt learns
+// from the X server's events that a tray host came or went, so both are waited for: a host that
+// Qt still takes for present would take the next test's icon, or refuse none.
+class TTrayHost {
+ public:
+  TTrayHost() {
+    if (!ProgramFound("trayer")) return;
+    Host.start("trayer",
+               {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24"});
+    if (!Host.waitForStarted(kHelperLimitMs)) {
+      ADD_FAILURE() << "trayer did not start: " << Host.errorString().toStdString();
+      return;
+    }
+    Ready = WaitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); });
+    if (!Ready) ADD_FAILURE() << "trayer runs, but Qt sees no tray host";
+  }
+  ~TTrayHost() {
+    if (Host.state() != QProcess::NotRunning) {
+      Host.kill();
+      if (!Host.waitForFinished(kHelperLimitMs)) ADD_FAILURE() << "trayer did not end when killed";
+    }
+    if (!WaitUntil([] { return !QSystemTrayIcon::isSystemTrayAvailable(); }))
+      ADD_FAILURE() << "Qt still sees a tray host after trayer ended";
+  }
+  TTrayHost(const TTrayHost&) = delete;
+  TTrayHost& operator=(const TTrayHost&) = delete;
+
+  // True once Qt sees the tray host.
+  bool Ready = false;
+
+ private:
+  QProcess Host;
+};
+
 // Whether a single click still waits to see if a second one follows.
 bool SingleClickWaiting() {
   const QObjectList& children = CallbackWindow()->children();
@@ -239,12 +285,8 @@ bool SingleClickWaiting() {
 
 TEST(TrayIconX11Test, IconInTheTrayHostAnswersTheMouse) {
   ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
-  ASSERT_TRUE(ProgramFound("trayer"));
-  QProcess host;
-  host.start("trayer",
-             {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24"});
-  ASSERT_TRUE(host.waitForStarted(10000));
-  ASSERT_TRUE(WaitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000));
+  const TTrayHost host;
+  ASSERT_TRUE(host.Ready);
 
   QWidget form;
   QMenu menu;
@@ -264,8 +306,8 @@ TEST(TrayIconX11Test, IconInTheTrayHostAnswersTheMouse) {
   icon.SetVisible(true);
 
   QRect shown;
-  ASSERT_TRUE(WaitUntil(
-      [&] { return !(shown = FindColour(Screenshot("tray_icon"), colour)).isEmpty(); }, 15000));
+  ASSERT_TRUE(
+      WaitUntil([&] { return !(shown = FindColour(Screenshot("tray_icon"), colour)).isEmpty(); }));
   EXPECT_LE(shown.width(), 24);
 
   Click(shown.center(), 3);
@@ -283,8 +325,6 @@ TEST(TrayIconX11Test, IconInTheTrayHostAnswersTheMouse) {
   EXPECT_EQ(doubleClicks, 1);
 
   icon.SetVisible(false);
-  host.kill();
-  host.waitForFinished(5000);
 }
 
 TEST(TrayIconX11Test, WithoutTrayHostTheIconIsRefused) {
@@ -447,6 +487,8 @@ TEST_F(CommandDialogsX11Test, PrinterSetupDialog) {
 class IconWindowX11Test : public testing::Test {
  protected:
   void SetUp() override {
+    // The exit command of an earlier test asked the program to end; this one starts anew.
+    Application().CancelTerminate();
     PrintOptions().Reset();
     TFakePrinter printer;
     printer.Name = "Fake";
@@ -535,8 +577,18 @@ TEST_F(IconWindowX11Test, AFileDroppedOnTheIconPrints) {
   data->setUrls({QUrl::fromLocalFile(QString::fromStdString(file))});
   auto* drag = new QDrag(&source);  // Qt deletes it when the drag ends
   drag->setMimeData(data);
+  // The drag ends with xdotool's release of the button; one that never comes cancels it.
+  QTimer giveUp;
+  giveUp.setSingleShot(true);
+  QObject::connect(&giveUp, &QTimer::timeout, [] {
+    ADD_FAILURE() << "the drag did not end within " << kHelperLimitMs / 1000 << " s";
+    QDrag::cancel();
+  });
+  giveUp.start(kHelperLimitMs);
   EXPECT_EQ(drag->exec(Qt::CopyAction), Qt::CopyAction);
-  user.waitForFinished(5000);
+  giveUp.stop();
+  EXPECT_TRUE(user.state() == QProcess::NotRunning || user.waitForFinished(kHelperLimitMs))
+      << "xdotool did not end";
   EXPECT_TRUE(WaitUntil([&] { return !Fake->Recorder.Of(TCallKind::StartDoc).empty(); }));
   const auto jobs = Fake->Recorder.Of(TCallKind::StartDoc);
   ASSERT_EQ(jobs.size(), 1u);
@@ -544,12 +596,8 @@ TEST_F(IconWindowX11Test, AFileDroppedOnTheIconPrints) {
 }
 
 TEST_F(IconWindowX11Test, WithHideTaskbarATrayIconAndAToolWindowThatStayOnTop) {
-  ASSERT_TRUE(ProgramFound("trayer"));
-  QProcess host;
-  host.start("trayer",
-             {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24"});
-  ASSERT_TRUE(host.waitForStarted(10000));
-  ASSERT_TRUE(WaitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000));
+  const TTrayHost host;
+  ASSERT_TRUE(host.Ready);
   PumpEvents(300);
   const QRect trayArea(0, 0, 640, 24);
   const QImage before = Screenshot("tray_empty").copy(trayArea);
@@ -565,7 +613,7 @@ TEST_F(IconWindowX11Test, WithHideTaskbarATrayIconAndAToolWindowThatStayOnTop) {
   Start("[Option]\nHideTaskbar=1\n[Position]\nleft=200\ntop=150\n", true);
   EXPECT_TRUE(Form->TrayIcon1->Visible());
   EXPECT_NE(WindowType().find("_NET_WM_WINDOW_TYPE_UTILITY"), std::string::npos) << WindowType();
-  EXPECT_TRUE(WaitUntil([&] { return changed(Screenshot("tray_icon_program")) > 50; }, 10000));
+  EXPECT_TRUE(WaitUntil([&] { return changed(Screenshot("tray_icon_program")) > 50; }));
 
   Form->StayOnTop->trigger();
   ASSERT_TRUE(WaitUntil([&] { return Form->windowHandle()->isExposed(); }));
@@ -576,54 +624,37 @@ TEST_F(IconWindowX11Test, WithHideTaskbarATrayIconAndAToolWindowThatStayOnTop) {
       Output("xprop", {"-id", QString::number(Form->winId()), "_NET_WM_STATE"});
   EXPECT_NE(state.find("_NET_WM_STATE_ABOVE"), std::string::npos) << state;
   EXPECT_TRUE(Form->TrayIcon1->Visible());
-  EXPECT_TRUE(WaitUntil([&] { return changed(Screenshot("tray_icon_on_top")) > 50; }, 10000));
+  EXPECT_TRUE(WaitUntil([&] { return changed(Screenshot("tray_icon_on_top")) > 50; }));
 
   Program.reset();
-  host.kill();
-  host.waitForFinished(5000);
 }
 
 }  // namespace
 
 namespace {
 
-// A window manager with a task bar of its own (and no tray: trayer is the tray host), started for
-// one test and ended with it.
-class TWindowManager : public TJwm {
- public:
-  explicit TWindowManager(const std::filesystem::path& folder)
-      : TJwm(std::getenv("DISPLAY"), folder) {}
-  // True once the window manager has announced itself on the root window.
-  static bool Running() {
-    return Output("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") !=
-           std::string::npos;
-  }
-};
-
-// The main window with a window manager and a tray host, in both modes: with a taskbar entry and
-// in the tray.
+// The main window with a window manager that has a task bar of its own (and no tray) and a tray
+// host, both started for one test and ended with it, in both modes: with a taskbar entry and in
+// the tray.
 class DesktopX11Test : public IconWindowX11Test, public testing::WithParamInterface<bool> {
  protected:
   void SetUp() override {
     IconWindowX11Test::SetUp();
     Backdrop.hide();  // the program's own windows only
-    Manager = std::make_unique<TWindowManager>(Scratch.Path());
-    ASSERT_TRUE(WaitUntil(TWindowManager::Running, 10000));
-    TrayHost.start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request",
-                              "--height", "24"});
-    ASSERT_TRUE(TrayHost.waitForStarted(10000));
-    ASSERT_TRUE(WaitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000));
+    Manager.emplace(std::getenv("DISPLAY"), Scratch.Path());
+    ASSERT_TRUE(Manager->Running());
+    TrayHost.emplace();
+    ASSERT_TRUE(TrayHost->Ready);
     SetApplicationIdentity();
   }
   void TearDown() override {
     IconWindowX11Test::TearDown();
-    TrayHost.kill();
-    TrayHost.waitForFinished(5000);
+    TrayHost.reset();
     Manager.reset();
   }
 
-  std::unique_ptr<TWindowManager> Manager;
-  QProcess TrayHost;
+  std::optional<TJwm> Manager;
+  std::optional<TTrayHost> TrayHost;
 };
 
 // Counts the requests to end the program's message loop, and holds them back while `Hold` says so.
@@ -642,6 +673,9 @@ class TQuitWatch : public QObject {
     return Hold;
   }
 };
+
+// How long the program may take for all its menu commands and dialogs on a loaded machine.
+constexpr int kProgramLimitMs = 120000;
 
 // Each menu command's dialogs are answered as a user would; the program ends only when its window
 // is closed through the exit command.
@@ -686,8 +720,24 @@ TEST_P(DesktopX11Test, TheProgramRunsOnAfterEveryDialogUntilItsWindowCloses) {
       {"file", Form->PrintFileMenu},
   };
   bool ended = false;
+  // A step that does not end (a dialog that nothing closes, an end request that ends nothing)
+  // would hold the loop below for ever: after the time limit the test fails, names the step, and
+  // makes every event loop end, the dialogs' ones too.
+  bool gaveUp = false;
+  QTimer giveUp;
+  QObject::connect(&giveUp, &QTimer::timeout, [&] {
+    if (!gaveUp)
+      ADD_FAILURE() << "the step \"" << quit.Step << "\" did not end within "
+                    << kProgramLimitMs / 1000 << " s";
+    gaveUp = true;
+    quit.Hold = false;
+    QCoreApplication::exit(1);
+    giveUp.start(100);  // once more for an event loop that starts later
+  });
+  giveUp.start(kProgramLimitMs);
   QTimer::singleShot(0, [&] {
     for (const auto& [step, command] : commands) {
+      if (gaveUp) return;
       quit.Step = step;
       if (step == "clipboard") QGuiApplication::clipboard()->setText("clip");
       if (step == "clipboard empty") QGuiApplication::clipboard()->clear();
@@ -702,6 +752,7 @@ TEST_P(DesktopX11Test, TheProgramRunsOnAfterEveryDialogUntilItsWindowCloses) {
     ended = true;
   });
   QApplication::exec();
+  giveUp.stop();
   EXPECT_TRUE(ended);
   EXPECT_EQ(quit.During, std::vector<std::string>{"exit"});
   const std::vector<std::string> expected = {
@@ -768,6 +819,13 @@ bool HasLatinLetter(const std::string& text) {
 // Under a Japanese locale Qt's own dialogs speak Japanese, and the file dialog's columns show their
 // whole titles.
 TEST_F(IconWindowX11Test, TheFileAndFontDialogsSpeakJapanese) {
+  // The tests after this one speak C again, also when this one stops early.
+  struct TCLocaleAfter {
+    ~TCLocaleAfter() {
+      LoadQtTranslations(QLocale::c());
+      QLocale::setDefault(QLocale::c());
+    }
+  } cLocaleAfter;
   const QLocale japanese(QLocale::Japanese, QLocale::Japan);
   QLocale::setDefault(japanese);
   ASSERT_TRUE(LoadQtTranslations(japanese));
@@ -793,8 +851,6 @@ TEST_F(IconWindowX11Test, TheFileAndFontDialogsSpeakJapanese) {
     }
     dialog->reject();
   }
-  LoadQtTranslations(QLocale::c());
-  QLocale::setDefault(QLocale::c());
 }
 
 }  // namespace

@@ -193,6 +193,12 @@ TEST(ErrorBoxTest, ExceptionsFromEventHandlersLandInTheErrorBox) {
     laterEventRan = true;
     QCoreApplication::quit();
   });
+  QTimer safety;
+  QObject::connect(&safety, &QTimer::timeout, [] {
+    ADD_FAILURE() << "the loop did not end within 60 s";
+    QCoreApplication::exit(1);
+  });
+  safety.start(60000);
   QCoreApplication::exec();
   EXPECT_EQ(shown, (std::vector<std::string>{"ファイルを読めません.", "bad state."}));
   EXPECT_TRUE(laterEventRan);

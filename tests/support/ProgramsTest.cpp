@@ -31,4 +31,14 @@ TEST(ProgramsTest, AnInstalledProgramRunsAndGivesItsOutputAndStatus) {
   EXPECT_EQ(status, 3);
 }
 
+// A command that does not end is ended, with what it started, and fails the test by its line.
+TEST(ProgramsTest, ACommandThatOutlivesItsTimeLimitFailsTheTest) {
+  int status = 0;
+  std::string output;
+  EXPECT_NONFATAL_FAILURE(output = RunCommand("echo started; sleep 60 & wait", &status, 1),
+                          "did not end within 1 s: echo started; sleep 60 & wait");
+  EXPECT_EQ(output, "started\n");
+  EXPECT_EQ(status, -1);
+}
+
 }  // namespace

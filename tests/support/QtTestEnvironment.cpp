@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "platform/QtCanvas.h"
 #include "printer/Printers.h"
@@ -81,16 +82,24 @@ std::string ShellQuote(const std::string& text) {
   return quoted + "'";
 }
 
-std::string RunCommand(const std::string& command, int* status) {
+std::string RunCommand(const std::string& command, int* status, int timeoutSeconds) {
   std::string output;
   if (status) *status = -1;
   if (!ProgramFound(CommandProgram(command))) return output;
-  FILE* pipe = popen((command + " </dev/null").c_str(), "r");
+  // timeout ends the command's whole process group when the time is up, so the pipe's writers
+  // are gone too and the read below ends.
+  const std::string bounded =
+      "timeout " + std::to_string(timeoutSeconds) + " sh -c " + ShellQuote(command) + " </dev/null";
+  FILE* pipe = popen(bounded.c_str(), "r");
   if (!pipe) return output;
   char buffer[4096];
   for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
   const int rc = pclose(pipe);
-  if (status) *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  constexpr int kTimedOut = 124;
+  const int exitStatus = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  if (exitStatus == kTimedOut)
+    ADD_FAILURE() << "did not end within " << timeoutSeconds << " s: " << command;
+  if (status) *status = exitStatus == kTimedOut ? -1 : exitStatus;
   return output;
 }
 

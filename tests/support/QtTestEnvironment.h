@@ -30,7 +30,9 @@ void ApplyToCurrentPrinter(std::int16_t orientation, std::int16_t paper);
 
 // Runs `command` with sh and returns its standard output; `status` receives the exit status. When
 // the program it starts (its first word, or the one after `timeout N`) is not installed, the test
-// fails with "program not found: NAME" and the output is empty.
-std::string RunCommand(const std::string& command, int* status = nullptr);
+// fails with "program not found: NAME" and the output is empty. A command still running after
+// `timeoutSeconds` is ended with everything it started, and the test fails, naming it; `status`
+// is then -1 (as it is for a command that ends with timeout's own status 124).
+std::string RunCommand(const std::string& command, int* status = nullptr, int timeoutSeconds = 120);
 // The command line form of `text` as one quoted shell word.
 std::string ShellQuote(const std::string& text);

@@ -6,13 +6,52 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QPointer>
 #include <QTimer>
+#include <QWidget>
 #include <functional>
 #include <memory>
 
 #include "platform/WidgetsApplication.h"
+
+// A modal dialog that nothing answers would hold a test in the dialog's event loop for ever: one
+// that stays the active modal window for kModalLimitMs fails the current test, naming the dialog,
+// and is closed, so that the code that opened it goes on.
+class TModalWatch : public QObject {
+ public:
+  static constexpr int kModalLimitMs = 60000;
+
+  TModalWatch() {
+    connect(&Tick, &QTimer::timeout, this, [this] { Look(); });
+    Tick.start(200);
+  }
+
+ private:
+  void Look() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal != Seen) {
+      Seen = modal;
+      Since.start();
+      return;
+    }
+    if (!modal || Since.elapsed() < kModalLimitMs) return;
+    ADD_FAILURE() << "the modal " << modal->metaObject()->className() << " \""
+                  << modal->windowTitle().toStdString() << "\" stayed open for "
+                  << kModalLimitMs / 1000 << " s: nothing answered it";
+    Seen = nullptr;
+    if (auto* dialog = qobject_cast<QDialog*>(modal))
+      dialog->reject();
+    else
+      modal->close();
+  }
+
+  QTimer Tick;
+  QPointer<QWidget> Seen;
+  QElapsedTimer Since;
+};
 
 class TWidgetsTestEnvironment : public testing::Environment {
  public:
@@ -21,11 +60,16 @@ class TWidgetsTestEnvironment : public testing::Environment {
     static char name[] = "quillmoor-test";
     static char* argv[] = {name, nullptr};
     App = std::make_unique<TWidgetsApplication>(argc, argv);
+    Watch = std::make_unique<TModalWatch>();
   }
-  void TearDown() override { App.reset(); }
+  void TearDown() override {
+    Watch.reset();
+    App.reset();
+  }
 
  private:
   std::unique_ptr<TWidgetsApplication> App;
+  std::unique_ptr<TModalWatch> Watch;
 };
 
 // Registers TWidgetsTestEnvironment once per executable, however many test files ask.
@@ -35,8 +79,10 @@ inline bool UseWidgetsTestEnvironment() {
   return registered;
 }
 
-// Runs events until `done` holds or `timeoutMs` has passed; returns whether it holds.
-inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
+// Runs events until `done` holds or `timeoutMs` has passed; returns whether it holds. The time
+// limit only bounds the wait for what is bound to happen, on a loaded machine too: make it
+// generous.
+inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 30000) {
   QElapsedTimer clock;
   clock.start();
   while (!done()) {
