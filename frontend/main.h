@@ -29,7 +29,7 @@ std::vector<std::string> DroppedPaths(const QMimeData& data);
 
 class TForm1 : public QWidget {
  public:
-  // The window's client size as designed; the position is limited to the screen with it.
+  // The window's client size as laid out; the position is limited to the screen with it.
   static constexpr QSize kDesignedSize{266, 117};
 
   // `commandLine`: the program's arguments after its name (paths, as raw bytes); with
