@@ -58,7 +58,8 @@ layering_row(quillmoor_frontend_progress quillmoor_jobs quillmoor_engine quillmo
   quillmoor_platform_widgets quillmoor_platform)
 # The command line names papers by their numbers (printer/DevMode.h).
 layering_row(quillmoor_frontend_commandline quillmoor_options quillmoor_printer quillmoor_platform)
-layering_row(quillmoor_frontend_main
+# Everything beneath the program's main window.
+set(beneath_frontend_main
   quillmoor_frontend_parts quillmoor_frontend_dialogs quillmoor_frontend_progress
   quillmoor_frontend_commandline
   quillmoor_preview_widgets quillmoor_preview quillmoor_jobs quillmoor_engine
@@ -66,22 +67,9 @@ layering_row(quillmoor_frontend_main
   quillmoor_options quillmoor_printer_ui quillmoor_printer quillmoor_printing_backends
   quillmoor_printing quillmoor_pdf quillmoor_platform_widgets quillmoor_platform_qt
   quillmoor_platform)
-layering_row(quillmoor_frontend_program quillmoor_frontend_main
-  quillmoor_frontend_parts quillmoor_frontend_dialogs quillmoor_frontend_progress
-  quillmoor_frontend_commandline
-  quillmoor_preview_widgets quillmoor_preview quillmoor_jobs quillmoor_engine
-  quillmoor_engine_layout quillmoor_textinput quillmoor_settings_ui quillmoor_settings
-  quillmoor_options quillmoor_printer_ui quillmoor_printer quillmoor_printing_backends
-  quillmoor_printing quillmoor_pdf quillmoor_platform_widgets quillmoor_platform_qt
-  quillmoor_platform)
-layering_row(vexmo quillmoor_frontend_program quillmoor_frontend_main
-  quillmoor_frontend_parts quillmoor_frontend_dialogs quillmoor_frontend_progress
-  quillmoor_frontend_commandline
-  quillmoor_preview_widgets quillmoor_preview quillmoor_jobs quillmoor_engine
-  quillmoor_engine_layout quillmoor_textinput quillmoor_settings_ui quillmoor_settings
-  quillmoor_options quillmoor_printer_ui quillmoor_printer quillmoor_printing_backends
-  quillmoor_printing quillmoor_pdf quillmoor_platform_widgets quillmoor_platform_qt
-  quillmoor_platform)
+layering_row(quillmoor_frontend_main ${beneath_frontend_main})
+layering_row(quillmoor_frontend_program quillmoor_frontend_main ${beneath_frontend_main})
+layering_row(vexmo quillmoor_frontend_program quillmoor_frontend_main ${beneath_frontend_main})
 
 # regtool/: tarnwell stays on the widget-free platform target.
 layering_row(quillmoor_regtool quillmoor_platform)
